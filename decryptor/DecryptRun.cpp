@@ -1,0 +1,6 @@
+#include "decryptor/DecryptRun.h"
+
+void DecryptRun(std::string argument, std::string keyFileName) {
+  (void)argument;
+  (void)keyFileName;
+}

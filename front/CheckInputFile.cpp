@@ -1,0 +1,71 @@
+#include "front/CheckInputFile.h"
+
+#include "platform/Console.h"
+#include "platform/DirSearch.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+
+namespace {
+
+// The size test counts whole records of this many bytes: 1 to 127 bytes hold no data.
+constexpr uint32_t kSizeRecord = 128;
+
+bool EndsInEncipheredExtension(const std::string &name) {
+  if (name.size() < 4)
+    return false;
+  std::string_view last(name.data() + name.size() - 4, 4);
+  return last == ".cpt" || last == ".CPT";
+}
+
+void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
+  const char *message = nullptr;
+  if (result == CheckResult::NotFound)
+    message = " was not found.";
+  else if (result == CheckResult::NoData)
+    message = " had no data.";
+  else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
+    message = " Is not encrypted or is misnamed.";
+  if (message != nullptr) {
+    ConsoleWrite(text);
+    ConsoleWrite(message);
+    ConsoleWriteLineEnd();
+  }
+}
+
+// The size and extension tests on one directory entry, opened where the
+// search found it.
+CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
+  CheckResult result = CheckResult::Accepted;
+  File file = OpenExisting(path, kSizeRecord, Access::Read);
+  if (FileSize(file) == 0)
+    result = CheckResult::NoData;
+  Close(file);
+  if (HasWrongKind(foundName, rule))
+    result = CheckResult::WrongKind;
+  return result;
+}
+
+} // namespace
+
+bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
+  bool enciphered = EndsInEncipheredExtension(foundName);
+  return rule == ExtensionRule::RefuseEnciphered ? enciphered : !enciphered;
+}
+
+CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
+  if (text == "*.*")
+    return CheckResult::AllFilesPattern;
+  DirSearch search;
+  CheckResult result = CheckResult::NotFound;
+  if (FindFirst(text, search) == 0)
+    result = CheckEntry(SplitPath(text).directory + search.found, search.found, rule);
+  Report(result, text, rule);
+  return result;
+}
+
+CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
+                       ExtensionRule rule) {
+  CheckResult result = CheckEntry(inputPath, foundName, rule);
+  Report(result, inputPath, rule);
+  return result;
+}

@@ -1,0 +1,26 @@
+// The validation of an input file before either program works on it.
+#pragma once
+
+#include <string>
+
+#include "front/Program.h"
+
+enum class CheckResult {
+  Accepted = 2,
+  NotFound = 3,
+  NoData = 4,
+  WrongKind = 5,
+  AllFilesPattern = 6,
+};
+
+// Looks at the first match of the text only and writes its own one-line
+// message for NotFound, NoData and the decryptor's WrongKind.
+CheckResult CheckInputFile(const std::string &text, ExtensionRule rule);
+
+// The same tests on one match of a run's own search, by its input path (the
+// argument's directory part followed by the found name); messages show that path.
+CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
+                       ExtensionRule rule);
+
+// The extension test alone, on a found name.
+bool HasWrongKind(const std::string &foundName, ExtensionRule rule);

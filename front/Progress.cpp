@@ -1,0 +1,19 @@
+#include "front/Progress.h"
+
+#include "cipher/Blocks.h"
+#include "platform/Console.h"
+#include "platform/Number.h"
+
+double NextPercentage(double percentage, uint64_t inputSize) {
+  // An input emptied after its validation has no share to add: it is done.
+  if (inputSize == 0)
+    return 100.0;
+  percentage = percentage + (static_cast<double>(BlockSize) / static_cast<double>(inputSize)) * 100.0;
+  return percentage > 100.0 ? 100.0 : percentage;
+}
+
+void ShowProgress(const File &input, double &percentage) {
+  ConsoleToLineStart();
+  percentage = NextPercentage(percentage, FileSize(input));
+  ConsoleWrite(FormatWholeNumber(percentage) + "% done!");
+}

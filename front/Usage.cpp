@@ -1,0 +1,50 @@
+#include "front/Usage.h"
+
+#include "platform/Console.h"
+
+namespace {
+
+// The two screens share their first seven lines and their last three.
+constexpr std::string_view kEncryptorLines[] = {
+    "Command Line Usage Syntax",
+    "~~~~~~~~~~~~~~~~~~~~~~~~~",
+    "KESTRIX [Filename]",
+    "        [Filename] is the file to be encrypted.",
+    "        [Filename] can be any valid file.",
+    "        Wild cards can be used.",
+    "When the program is encrypted,",
+    "the resulting encrypted file will have the same filename,",
+    "but with the default extension .cpt .",
+    "if the default output file already exists, it will ask you",
+    "to input another.",
+    "Copyright (C) the Kestrix developers",
+    "Released on 21 December 2026",
+    "Kestrix is the property of the Kestrix project",
+};
+
+constexpr std::string_view kDecryptorLines[] = {
+    kEncryptorLines[0],
+    kEncryptorLines[1],
+    kEncryptorLines[2],
+    kEncryptorLines[3],
+    kEncryptorLines[4],
+    kEncryptorLines[5],
+    kEncryptorLines[6],
+    "the resulting encrypted file will have the same filename",
+    "as the original file, but with an extry $ in the front.",
+    kEncryptorLines[11],
+    kEncryptorLines[12],
+    kEncryptorLines[13],
+};
+
+} // namespace
+
+const std::span<const std::string_view> kEncryptorUsage{kEncryptorLines};
+const std::span<const std::string_view> kDecryptorUsage{kDecryptorLines};
+
+void ShowUsage(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) {
+    ConsoleWrite(line);
+    ConsoleWriteLineEnd();
+  }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+extern const std::span<const std::string_view> kEncryptorUsage;
+extern const std::span<const std::string_view> kDecryptorUsage;
+
+void ShowUsage(std::span<const std::string_view> lines);

@@ -1,0 +1,17 @@
+// The console: the terminal the user sits at, even when standard input or
+// output is redirected. Writes show at once and never fail.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLineEnd();
+// A number rounded to a whole one, halves upwards, no blank, no decimal point.
+void ConsoleWriteNumber(double value);
+// Back to column 1 of the row the cursor stands on.
+void ConsoleToLineStart();
+
+// One line from the keyboard, echoed, without its line end; may be empty.
+// Backspace deletes the last character, Esc the whole line, Enter ends it.
+std::string ConsoleReadLine();

@@ -1,0 +1,63 @@
+// Files transferred in fixed-size records.
+//
+// Sizes, positions and counts are in records of the size the file was opened
+// with. The empty name means standard input (OpenExisting) or standard output
+// (CreateFile); closing those leaves them open.
+//
+// A failure ends the program with the run-time error report, unless the caller
+// asks for OnFailure::Pending: the failure is then kept as the pending error
+// number, which TakePendingError returns and clears.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+enum class Access { Read, ReadWrite };
+enum class OnFailure { Stop, Pending };
+
+struct File {
+  long handle = -1; // the system's handle; meaningful only to the platform
+  uint32_t recordSize = 1;
+  bool standard = false; // standard input or output, which Close leaves open
+};
+
+bool IsOpen(const File &file);
+
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
+                  OnFailure onFailure = OnFailure::Stop,
+                  std::source_location where = std::source_location::current());
+
+// Makes the file, or empties an existing one, and opens it for reading and writing.
+File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailure = OnFailure::Stop,
+                std::source_location where = std::source_location::current());
+
+void Close(File &file, OnFailure onFailure = OnFailure::Stop,
+           std::source_location where = std::source_location::current());
+
+// Whole records; a partial last record is dropped.
+uint64_t FileSize(const File &file, std::source_location where = std::source_location::current());
+
+// Past the end is allowed.
+void Seek(File &file, uint64_t record,
+          std::source_location where = std::source_location::current());
+
+// Move up to count records; return the whole records moved. A short transfer
+// (end of file, full disk) is no failure: the count tells.
+size_t BlockRead(File &file, void *buffer, size_t count,
+                 std::source_location where = std::source_location::current());
+size_t BlockWrite(File &file, const void *buffer, size_t count,
+                  std::source_location where = std::source_location::current());
+
+// The pending error number of the last failure asked to be kept, 0 if none; clears it.
+int TakePendingError();
+
+// True when both names exist and designate the same file, through any spelling,
+// path or link.
+bool SameFile(const std::string &first, const std::string &second);
+
+// True when the name exists (as anything at all, a dangling link included).
+bool NameExists(const std::string &name);
+
+bool StandardOutputIsTerminal();

@@ -1,0 +1,28 @@
+// The run-time error report: "Runtime error NNN at XXXX:XXXX." on standard
+// output, and the error number as the exit status.
+//
+// The place names the failing call: the first group identifies the source file
+// (SourceFileId of its base name), the second is the line of the call.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+// Error numbers the program itself raises.
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorPathNotFound = 3;
+constexpr int kErrorTooManyFiles = 4;
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorInvalidHandle = 6;
+constexpr int kErrorFileNotOpen = 103;
+constexpr int kErrorDiskRead = 100;
+constexpr int kErrorDiskWrite = 101;
+constexpr int kErrorInvalidName = 123;
+constexpr int kErrorHardware = 162;
+
+[[noreturn]] void RunError(int number, std::source_location where = std::source_location::current());
+
+uint16_t SourceFileId(std::string_view path);
+std::string FormatRunError(int number, std::source_location where);

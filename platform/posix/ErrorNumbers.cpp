@@ -1,0 +1,52 @@
+#include "platform/posix/ErrorNumbers.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/RunError.h"
+
+int ErrorNumberFor(int errnoValue, bool directoryMissing) {
+  switch (errnoValue) {
+  case ENOENT:
+    return directoryMissing ? kErrorPathNotFound : kErrorFileNotFound;
+  case ENOTDIR:
+  case ELOOP:
+    return kErrorPathNotFound;
+  case EMFILE:
+  case ENFILE:
+    return kErrorTooManyFiles;
+  case EACCES:
+  case EPERM:
+  case EISDIR:
+  case EROFS:
+  case ETXTBSY:
+  case EEXIST:
+    return kErrorAccessDenied;
+  case EBADF:
+    return kErrorInvalidHandle;
+  case ENAMETOOLONG:
+  case EINVAL:
+    return kErrorInvalidName;
+  case ENOSPC:
+  case EFBIG:
+  case EDQUOT:
+    return kErrorDiskWrite;
+  case EIO:
+    return kErrorHardware;
+  default:
+    return kErrorDiskRead;
+  }
+}
+
+int ErrorNumberForName(int errnoValue, const std::string &name) {
+  bool directoryMissing = false;
+  if (errnoValue == ENOENT) {
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos && slash != 0) {
+      struct stat st {};
+      std::string directory = name.substr(0, slash);
+      directoryMissing = stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    }
+  }
+  return ErrorNumberFor(errnoValue, directoryMissing);
+}

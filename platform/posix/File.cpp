@@ -1,0 +1,151 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/RunError.h"
+#include "platform/posix/ErrorNumbers.h"
+
+namespace {
+
+int gPendingError = 0;
+
+// A failure either ends the program or waits as the pending error number.
+File Fail(int number, OnFailure onFailure, std::source_location where) {
+  if (onFailure == OnFailure::Stop)
+    RunError(number, where);
+  gPendingError = number;
+  return File{};
+}
+
+int Handle(const File &file) { return static_cast<int>(file.handle); }
+
+bool HoldsNul(const std::string &name) { return name.find('\0') != std::string::npos; }
+
+} // namespace
+
+bool IsOpen(const File &file) { return file.handle >= 0; }
+
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
+                  OnFailure onFailure, std::source_location where) {
+  if (name.empty())
+    return File{STDIN_FILENO, recordSize, true};
+  if (HoldsNul(name))
+    return Fail(kErrorInvalidName, onFailure, where);
+  // No blocking on a FIFO without a writer, and never a new controlling terminal.
+  int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(name.c_str(), flags);
+  if (fd < 0)
+    return Fail(ErrorNumberForName(errno, name), onFailure, where);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(kErrorAccessDenied, onFailure, where);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return File{fd, recordSize, false};
+}
+
+File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailure,
+                std::source_location where) {
+  if (name.empty())
+    return File{STDOUT_FILENO, recordSize, true};
+  if (HoldsNul(name))
+    return Fail(kErrorInvalidName, onFailure, where);
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0)
+    return Fail(ErrorNumberForName(errno, name), onFailure, where);
+  return File{fd, recordSize, false};
+}
+
+void Close(File &file, OnFailure onFailure, std::source_location where) {
+  if (!IsOpen(file)) {
+    Fail(kErrorFileNotOpen, onFailure, where);
+    return;
+  }
+  int fd = Handle(file);
+  bool standard = file.standard;
+  file = File{};
+  if (!standard && close(fd) != 0 && errno != EINTR)
+    Fail(ErrorNumberFor(errno, false), onFailure, where);
+}
+
+uint64_t FileSize(const File &file, std::source_location where) {
+  struct stat st {};
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
+  if (fstat(Handle(file), &st) != 0)
+    RunError(ErrorNumberFor(errno, false), where);
+  return static_cast<uint64_t>(st.st_size) / file.recordSize;
+}
+
+void Seek(File &file, uint64_t record, std::source_location where) {
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
+  if (lseek(Handle(file), static_cast<off_t>(record * file.recordSize), SEEK_SET) < 0)
+    RunError(ErrorNumberFor(errno, false), where);
+}
+
+size_t BlockRead(File &file, void *buffer, size_t count, std::source_location where) {
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
+  size_t wanted = count * file.recordSize;
+  size_t total = 0;
+  auto *bytes = static_cast<char *>(buffer);
+  while (total < wanted) {
+    ssize_t got = read(Handle(file), bytes + total, wanted - total);
+    if (got == 0)
+      break;
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      RunError(ErrorNumberFor(errno, false), where);
+    }
+    total += static_cast<size_t>(got);
+  }
+  return total / file.recordSize;
+}
+
+size_t BlockWrite(File &file, const void *buffer, size_t count, std::source_location where) {
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
+  size_t wanted = count * file.recordSize;
+  size_t total = 0;
+  const auto *bytes = static_cast<const char *>(buffer);
+  while (total < wanted) {
+    ssize_t put = write(Handle(file), bytes + total, wanted - total);
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      // A full disk or a size limit is a short transfer, which the count tells.
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+        break;
+      RunError(ErrorNumberFor(errno, false), where);
+    }
+    total += static_cast<size_t>(put);
+  }
+  return total / file.recordSize;
+}
+
+int TakePendingError() {
+  int number = gPendingError;
+  gPendingError = 0;
+  return number;
+}
+
+bool SameFile(const std::string &first, const std::string &second) {
+  struct stat a {}, b {};
+  if (HoldsNul(first) || HoldsNul(second))
+    return false;
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+bool NameExists(const std::string &name) {
+  struct stat st {};
+  return !HoldsNul(name) && lstat(name.c_str(), &st) == 0;
+}
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -1,0 +1,36 @@
+#include "platform/Path.h"
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/RunError.h"
+#include "platform/posix/ErrorNumbers.h"
+
+// "/" is the only separator; "\" and ":" are ordinary characters in a name.
+PathParts SplitPath(const std::string &path) {
+  PathParts parts;
+  size_t slash = path.find_last_of('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  parts.directory = path.substr(0, nameStart);
+  size_t dot = path.find('.', nameStart);
+  if (dot == std::string::npos) {
+    parts.name = path.substr(nameStart);
+  } else {
+    parts.name = path.substr(nameStart, dot - nameStart);
+    parts.extension = path.substr(dot);
+  }
+  return parts;
+}
+
+char DirectorySeparator() { return '/'; }
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      RunError(ErrorNumberFor(errno, false));
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}

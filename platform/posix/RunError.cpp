@@ -1,0 +1,19 @@
+#include "platform/RunError.h"
+
+#include <unistd.h>
+
+#include "platform/Process.h"
+
+void RunError(int number, std::source_location where) {
+  std::string report = FormatRunError(number, where);
+  const char *data = report.data();
+  size_t left = report.size();
+  while (left > 0) {
+    ssize_t written = write(STDOUT_FILENO, data, left);
+    if (written <= 0)
+      break;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  PlatformExit(number);
+}

@@ -1,0 +1,161 @@
+#include "platform/posix/Terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Plain globals only: the signal handlers read them.
+int gConsoleOut = STDOUT_FILENO;
+int gConsoleIn = STDIN_FILENO;
+bool gTerminal = false;                  // console is the controlling terminal
+volatile sig_atomic_t gSettingsChanged = 0; // gSaved must be put back
+struct termios gSaved {};
+struct termios gRunning {}; // echo off: what the program runs with
+struct termios gRaw {};     // the line editor's raw mode
+volatile sig_atomic_t gInRawMode = 0;
+
+void WriteAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return; // console writes never fail the program
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void Apply(const struct termios &settings) {
+  while (tcsetattr(gConsoleOut, TCSANOW, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+[[noreturn]] void OnBreak(int) {
+  int saved = errno;
+  WriteAll(gConsoleOut, "^C\n", 3);
+  TerminalRestore();
+  errno = saved;
+  _exit(255);
+}
+
+// Termination by another signal: put the terminal back, then end as that
+// signal ends a program.
+void OnTerminate(int signal) {
+  TerminalRestore();
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// A stop (Ctrl-Z outside the line editor): the shell gets its terminal back as
+// it was; on continuing, the program's settings apply again.
+void OnStop(int) {
+  int saved = errno;
+  TerminalRestore();
+  std::signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  if (gTerminal && tcgetpgrp(gConsoleOut) == getpgrp()) {
+    Apply(gInRawMode ? gRaw : gRunning);
+    gSettingsChanged = 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  errno = saved;
+}
+
+void Install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void TerminalStart() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    gConsoleOut = gConsoleIn = fd;
+    gTerminal = true;
+  }
+  Install(SIGINT, OnBreak);
+  // A terminal's settings are the program's to change only while it runs in
+  // the foreground: a change from the background would stop it.
+  if (gTerminal && tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &gSaved) == 0) {
+    gRunning = gSaved;
+    gRunning.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    gRaw = gRunning;
+    gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
+    gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    gRaw.c_cc[VMIN] = 1;
+    gRaw.c_cc[VTIME] = 0;
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+      Install(signal, OnTerminate);
+    Install(SIGTSTP, OnStop);
+    Install(SIGCONT, OnContinue);
+    gSettingsChanged = 1;
+    Apply(gRunning);
+  }
+}
+
+void TerminalRestore() {
+  if (gSettingsChanged) {
+    Apply(gSaved);
+    gSettingsChanged = 0;
+  }
+}
+
+void TerminalWrite(std::string_view text) { WriteAll(gConsoleOut, text.data(), text.size()); }
+
+bool TerminalCanEdit() { return gSettingsChanged != 0; }
+
+void TerminalEnterRawMode() {
+  if (gSettingsChanged) {
+    gInRawMode = 1;
+    Apply(gRaw);
+  }
+}
+
+void TerminalLeaveRawMode() {
+  if (gSettingsChanged) {
+    gInRawMode = 0;
+    Apply(gRunning);
+  }
+}
+
+bool TerminalReadByte(unsigned char &byte) {
+  for (;;) {
+    ssize_t got = read(gConsoleIn, &byte, 1);
+    if (got == 1)
+      return true;
+    if (got < 0 && errno == EINTR)
+      continue;
+    return false;
+  }
+}
+
+bool TerminalByteFollows() {
+  struct pollfd poller {};
+  poller.fd = gConsoleIn;
+  poller.events = POLLIN;
+  int ready;
+  do {
+    ready = poll(&poller, 1, 50);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (poller.revents & POLLIN) != 0;
+}
+
+void TerminalBreak() { OnBreak(SIGINT); }
