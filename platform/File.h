@@ -53,8 +53,13 @@ size_t BlockWrite(File &file, const void *buffer, size_t count,
 // The pending error number of the last failure asked to be kept, 0 if none; clears it.
 int TakePendingError();
 
+// 0 when a file could be created under the name, otherwise the error number
+// its creation would fail with. Neither creates nor empties anything: an
+// existing file is only opened for writing and closed again.
+int CreationTest(const std::string &name);
+
 // True when both names exist and designate the same file, through any spelling,
-// path or link.
+// path or link. The empty name is standard output, as CreateFile takes it.
 bool SameFile(const std::string &first, const std::string &second);
 
 // True when the name exists (as anything at all, a dangling link included).

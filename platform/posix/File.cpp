@@ -135,12 +135,41 @@ int TakePendingError() {
   return number;
 }
 
+int CreationTest(const std::string &name) {
+  if (name.empty())
+    return 0;
+  if (HoldsNul(name))
+    return kErrorInvalidName;
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(name.c_str());
+    return 0;
+  }
+  if (errno != EEXIST)
+    return ErrorNumberForName(errno, name);
+  // It exists: it can be created over if it opens for writing. No truncation,
+  // and no wait on a FIFO without a reader.
+  fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return ErrorNumberForName(errno, name);
+  close(fd);
+  return 0;
+}
+
+namespace {
+
+bool StatOf(const std::string &name, struct stat &st) {
+  if (name.empty())
+    return fstat(STDOUT_FILENO, &st) == 0;
+  return !HoldsNul(name) && stat(name.c_str(), &st) == 0;
+}
+
+} // namespace
+
 bool SameFile(const std::string &first, const std::string &second) {
   struct stat a {}, b {};
-  if (HoldsNul(first) || HoldsNul(second))
-    return false;
-  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return StatOf(first, a) && StatOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool NameExists(const std::string &name) {

@@ -1,0 +1,34 @@
+// The name header at the start of every enciphered file.
+//
+// An enciphered file holds, in this order and nothing else: the length L of the
+// stored name as one byte, the L characters of the stored name, then the plain
+// file's data. Every byte of it is enciphered with one unbroken keystream
+// started afresh for the file, the length byte taking the first delta.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The longest stored name that the length byte can tell.
+constexpr size_t MaxStoredNameLength = 255;
+
+// The bytes that a name header of a stored name of this length takes, the
+// length byte included.
+constexpr size_t NameHeaderSize(size_t nameLength) {
+  return 1 + nameLength;
+}
+
+// Places the plain name header (the length byte, then the characters) at out,
+// which holds NameHeaderSize(name.size()) bytes, and returns that count. The
+// name holds at most MaxStoredNameLength characters.
+size_t PlaceNameHeader(std::string_view storedName, uint8_t *out);
+
+// The stored name cut to its last component: everything up to and including
+// the last "\", "/" or ":" is dropped, so that the name designates a file in
+// the current directory.
+std::string BareStoredName(std::string_view storedName);
+
+// The name under which a file is deciphered: "$" and the bare stored name.
+std::string DecipheredName(std::string_view storedName);

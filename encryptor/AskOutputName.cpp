@@ -1,0 +1,41 @@
+#include "encryptor/AskOutputName.h"
+
+#include "platform/Console.h"
+#include "platform/File.h"
+
+namespace {
+
+bool WritesOver(const std::string &name, const ProtectedFiles &protectedFiles) {
+  return SameFile(name, protectedFiles.inputPath) || SameFile(name, protectedFiles.keyPath);
+}
+
+bool Acceptable(const std::string &answer, bool keepsDefault, const ProtectedFiles &protectedFiles) {
+  if (WritesOver(answer, protectedFiles))
+    return false;
+  // The empty name is standard output; raw enciphered bytes on a terminal
+  // would garble it and could reach it as control sequences.
+  if (answer.empty())
+    return !StandardOutputIsTerminal();
+  // The default name was found openable already.
+  return keepsDefault || CreationTest(answer) == 0;
+}
+
+} // namespace
+
+std::string AskOutputName(std::string argument, std::string defaultOutputName,
+                          const ProtectedFiles &protectedFiles) {
+  ConsoleWriteLineEnd();
+  ConsoleWrite(defaultOutputName);
+  ConsoleWrite(" already exists.  Enter a new output file name.");
+  ConsoleWriteLineEnd();
+  for (;;) {
+    std::string typed = ConsoleReadLine();
+    bool keepsDefault = typed == argument;
+    std::string answer = keepsDefault ? defaultOutputName : typed;
+    if (Acceptable(answer, keepsDefault, protectedFiles))
+      return answer;
+    ConsoleWriteLineEnd();
+    ConsoleWrite("Try again.");
+    ConsoleWriteLineEnd();
+  }
+}

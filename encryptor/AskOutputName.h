@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// What the output of the current match must never be written over.
+struct ProtectedFiles {
+  std::string inputPath;
+  std::string keyPath;
+};
+
+// Asks for another output name when the default one is taken, until the user
+// types one under which a file can be created. Typing the argument itself
+// keeps the default name. A name that designates the input or the key file is
+// refused like one that cannot be created.
+std::string AskOutputName(std::string argument, std::string defaultOutputName,
+                          const ProtectedFiles &protectedFiles);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// An empty key file gives no keystream: both programs say so and end with
+// exit status 1, before any output is created.
+[[noreturn]] void StopOnEmptyKey(const std::string &keyPath);
