@@ -11,8 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
+
+#include "platform/SourcePlace.h"
 
 enum class Access { Read, ReadWrite };
 enum class OnFailure { Stop, Pending };
@@ -27,28 +28,28 @@ bool IsOpen(const File &file);
 
 File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
                   OnFailure onFailure = OnFailure::Stop,
-                  std::source_location where = std::source_location::current());
+                  SourcePlace where = SourcePlace::Current());
 
 // Makes the file, or empties an existing one, and opens it for reading and writing.
 File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailure = OnFailure::Stop,
-                std::source_location where = std::source_location::current());
+                SourcePlace where = SourcePlace::Current());
 
 void Close(File &file, OnFailure onFailure = OnFailure::Stop,
-           std::source_location where = std::source_location::current());
+           SourcePlace where = SourcePlace::Current());
 
 // Whole records; a partial last record is dropped.
-uint64_t FileSize(const File &file, std::source_location where = std::source_location::current());
+uint64_t FileSize(const File &file, SourcePlace where = SourcePlace::Current());
 
 // Past the end is allowed.
 void Seek(File &file, uint64_t record,
-          std::source_location where = std::source_location::current());
+          SourcePlace where = SourcePlace::Current());
 
 // Move up to count records; return the whole records moved. A short transfer
 // (end of file, full disk) is no failure: the count tells.
 size_t BlockRead(File &file, void *buffer, size_t count,
-                 std::source_location where = std::source_location::current());
+                 SourcePlace where = SourcePlace::Current());
 size_t BlockWrite(File &file, const void *buffer, size_t count,
-                  std::source_location where = std::source_location::current());
+                  SourcePlace where = SourcePlace::Current());
 
 // The pending error number of the last failure asked to be kept, 0 if none; clears it.
 int TakePendingError();

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/SourcePlace.h"
 
 // Error numbers the program itself raises.
 constexpr int kErrorFileNotFound = 2;
@@ -22,7 +23,7 @@ constexpr int kErrorDiskWrite = 101;
 constexpr int kErrorInvalidName = 123;
 constexpr int kErrorHardware = 162;
 
-[[noreturn]] void RunError(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void RunError(int number, SourcePlace where = SourcePlace::Current());
 
 uint16_t SourceFileId(std::string_view path);
-std::string FormatRunError(int number, std::source_location where);
+std::string FormatRunError(int number, SourcePlace where);

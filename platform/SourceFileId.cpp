@@ -15,9 +15,9 @@ uint16_t SourceFileId(std::string_view path) {
   return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
 }
 
-std::string FormatRunError(int number, std::source_location where) {
+std::string FormatRunError(int number, SourcePlace where) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", number,
-                SourceFileId(where.file_name()), static_cast<unsigned>(where.line() & 0xFFFFu));
+                SourceFileId(where.file), static_cast<unsigned>(where.line & 0xFFFFu));
   return text;
 }

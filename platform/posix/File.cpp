@@ -13,7 +13,7 @@ namespace {
 int gPendingError = 0;
 
 // A failure either ends the program or waits as the pending error number.
-File Fail(int number, OnFailure onFailure, std::source_location where) {
+File Fail(int number, OnFailure onFailure, SourcePlace where) {
   if (onFailure == OnFailure::Stop)
     RunError(number, where);
   gPendingError = number;
@@ -29,7 +29,7 @@ bool HoldsNul(const std::string &name) { return name.find('\0') != std::string::
 bool IsOpen(const File &file) { return file.handle >= 0; }
 
 File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
-                  OnFailure onFailure, std::source_location where) {
+                  OnFailure onFailure, SourcePlace where) {
   if (name.empty())
     return File{STDIN_FILENO, recordSize, true};
   if (HoldsNul(name))
@@ -49,7 +49,7 @@ File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
 }
 
 File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailure,
-                std::source_location where) {
+                SourcePlace where) {
   if (name.empty())
     return File{STDOUT_FILENO, recordSize, true};
   if (HoldsNul(name))
@@ -60,7 +60,7 @@ File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailur
   return File{fd, recordSize, false};
 }
 
-void Close(File &file, OnFailure onFailure, std::source_location where) {
+void Close(File &file, OnFailure onFailure, SourcePlace where) {
   if (!IsOpen(file)) {
     Fail(kErrorFileNotOpen, onFailure, where);
     return;
@@ -72,7 +72,7 @@ void Close(File &file, OnFailure onFailure, std::source_location where) {
     Fail(ErrorNumberFor(errno, false), onFailure, where);
 }
 
-uint64_t FileSize(const File &file, std::source_location where) {
+uint64_t FileSize(const File &file, SourcePlace where) {
   struct stat st {};
   if (!IsOpen(file))
     RunError(kErrorFileNotOpen, where);
@@ -81,14 +81,14 @@ uint64_t FileSize(const File &file, std::source_location where) {
   return static_cast<uint64_t>(st.st_size) / file.recordSize;
 }
 
-void Seek(File &file, uint64_t record, std::source_location where) {
+void Seek(File &file, uint64_t record, SourcePlace where) {
   if (!IsOpen(file))
     RunError(kErrorFileNotOpen, where);
   if (lseek(Handle(file), static_cast<off_t>(record * file.recordSize), SEEK_SET) < 0)
     RunError(ErrorNumberFor(errno, false), where);
 }
 
-size_t BlockRead(File &file, void *buffer, size_t count, std::source_location where) {
+size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
   if (!IsOpen(file))
     RunError(kErrorFileNotOpen, where);
   size_t wanted = count * file.recordSize;
@@ -108,7 +108,7 @@ size_t BlockRead(File &file, void *buffer, size_t count, std::source_location wh
   return total / file.recordSize;
 }
 
-size_t BlockWrite(File &file, const void *buffer, size_t count, std::source_location where) {
+size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace where) {
   if (!IsOpen(file))
     RunError(kErrorFileNotOpen, where);
   size_t wanted = count * file.recordSize;

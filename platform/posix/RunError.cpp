@@ -4,7 +4,7 @@
 
 #include "platform/Process.h"
 
-void RunError(int number, std::source_location where) {
+void RunError(int number, SourcePlace where) {
   std::string report = FormatRunError(number, where);
   const char *data = report.data();
   size_t left = report.size();
