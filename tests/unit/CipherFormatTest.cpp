@@ -1,0 +1,159 @@
+// The enciphered file format: the name header helpers, and the fixed vector
+// that every build must reproduce byte for byte (tests/fixtures/vector, made by
+// make_vector.py there, independently of this code).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cipher/KeyStream.h"
+#include "cipher/NameHeader.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Names a parameterised case after its name field.
+template <typename Case> std::string CaseName(const testing::TestParamInfo<Case> &testCase) {
+  return testCase.param.name;
+}
+
+const std::string kVectorDirectory = std::string(KESTRIX_FIXTURES) + "/vector/";
+
+Bytes ReadFixture(const std::string &name) {
+  std::ifstream in(kVectorDirectory + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(uint8_t byte) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::setw(2) << std::setfill('0') << int{byte};
+  return text.str();
+}
+
+// Names the first offset where the bytes differ, or the sizes when one ends first.
+testing::AssertionResult SameBytes(const Bytes &actual, const Bytes &expected) {
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  if (a == actual.end() && e == expected.end()) {
+    return testing::AssertionSuccess();
+  }
+  auto failure = testing::AssertionFailure();
+  if (a == actual.end() || e == expected.end()) {
+    return failure << "sizes differ: expected " << expected.size() << " bytes, got "
+                   << actual.size();
+  }
+  return failure << "offset " << (a - actual.begin()) << ": expected " << Hex(*e) << ", got "
+                 << Hex(*a);
+}
+
+// The file's plain form: the name header, then the data.
+Bytes PlainForm(const std::string &storedName, const Bytes &data) {
+  Bytes form(NameHeaderSize(storedName.size()));
+  PlaceNameHeader(storedName, form.data());
+  form.insert(form.end(), data.begin(), data.end());
+  return form;
+}
+
+class FixedVector : public testing::Test {
+protected:
+  void SetUp() override {
+    key = ReadFixture("key.bin");
+    data = ReadFixture("VECTOR.TXT");
+    enciphered = ReadFixture("VECTOR.cpt");
+    ASSERT_EQ(key.size(), 1237u) << "fixture key.bin";
+    ASSERT_EQ(data.size(), 5000u) << "fixture VECTOR.TXT";
+    Open(stream, kVectorDirectory + "key.bin");
+    ASSERT_TRUE(Start(stream));
+  }
+  void TearDown() override { Close(stream); }
+
+  Bytes key, data, enciphered;
+  KeyStream stream;
+};
+
+// The key is used up after 619 bytes and then every 1,237: the vector's 5,011
+// bytes take four wraps, so it pins the wrap and RestartWeight too.
+TEST_F(FixedVector, EnciphersToTheFixedFile) {
+  Bytes actual = PlainForm("VECTOR.TXT", data);
+  for (uint8_t &byte : actual) {
+    byte = Encipher(byte, NextDelta(stream));
+  }
+  EXPECT_TRUE(SameBytes(actual, enciphered));
+}
+
+TEST_F(FixedVector, DeciphersToTheNameHeaderAndData) {
+  Bytes actual = enciphered;
+  for (uint8_t &byte : actual) {
+    byte = Decipher(byte, NextDelta(stream));
+  }
+  EXPECT_TRUE(SameBytes(actual, PlainForm("VECTOR.TXT", data)));
+}
+
+struct HeaderCase {
+  const char *name;
+  std::string storedName;
+  Bytes header;
+};
+
+class NameHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(NameHeader, IsTheLengthByteThenTheCharacters) {
+  const HeaderCase &c = GetParam();
+  Bytes actual(MaxNameHeader + 1, 0xEE); // one byte more, to show an overrun
+  const size_t count = PlaceNameHeader(c.storedName, actual.data());
+  Bytes expected = c.header;
+  expected.resize(actual.size(), 0xEE);
+  EXPECT_EQ(count, c.header.size());
+  EXPECT_TRUE(SameBytes(actual, expected));
+}
+
+Bytes HeaderOf255() {
+  Bytes header(1, 255);
+  header.resize(256, 'x');
+  return header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredNames, NameHeader,
+    testing::Values(HeaderCase{"ShortName",
+                               "REPORT.TXT",
+                               {10, 'R', 'E', 'P', 'O', 'R', 'T', '.', 'T', 'X', 'T'}},
+                    HeaderCase{"NoExtension", "README", {6, 'R', 'E', 'A', 'D', 'M', 'E'}},
+                    HeaderCase{"Empty", "", {0}},
+                    HeaderCase{"Longest", std::string(255, 'x'), HeaderOf255()}),
+    CaseName<HeaderCase>);
+
+struct DecipheredNameCase {
+  std::string storedName;
+  std::string outputName;
+};
+
+TEST(DecipheredName, IsDollarAndTheLastComponentOfTheStoredName) {
+  const DecipheredNameCase cases[] = {
+      {"REPORT.TXT", "$REPORT.TXT"},
+      {"", "$"},
+      {"DIR\\REPORT.TXT", "$REPORT.TXT"},
+      {"C:REPORT.TXT", "$REPORT.TXT"},
+      {"C:\\DIR\\SUB\\A.B", "$A.B"},
+      {"../../etc/passwd", "$passwd"},
+      {"/abs/name", "$name"},
+      {"a\\b/c", "$c"}, // the last of any separator counts,
+      {"a/b\\c", "$c"}, // in either order
+      {"a/b:c\\d", "$d"},
+      {"DIR/", "$"}, // nothing after the last separator
+      {"..", "$.."}, // no separator: kept whole
+      {"a.b.c", "$a.b.c"},
+  };
+  for (const DecipheredNameCase &c : cases) {
+    EXPECT_EQ(DecipheredName(c.storedName), c.outputName)
+        << "stored name \"" << c.storedName << "\"";
+  }
+}
+
+} // namespace
