@@ -9,6 +9,12 @@ void PlatformStart(int argc, char **argv);
 // Ends the program with the status, after the console is put back as it was.
 [[noreturn]] void PlatformExit(int status);
 
+// In a build with KESTRIX_IN_PROCESS defined (the fuzz targets), PlatformExit
+// throws this instead of ending the process.
+struct ProgramEnded {
+  int status;
+};
+
 int ArgumentCount();
 // 1-based, as the shell delivered it.
 std::string Argument(int n);

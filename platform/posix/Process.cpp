@@ -20,7 +20,13 @@ void PlatformStart(int argc, char **argv) {
 
 void PlatformExit(int status) {
   TerminalRestore();
+#ifdef KESTRIX_IN_PROCESS
+  // Fuzz targets run the programs' code in their own process, which must
+  // outlive every ending the programs choose.
+  throw ProgramEnded{status};
+#else
   std::exit(status);
+#endif
 }
 
 int ArgumentCount() { return gArgc > 0 ? gArgc - 1 : 0; }
