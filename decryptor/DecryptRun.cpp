@@ -4,6 +4,7 @@
 #include "cipher/NameHeader.h"
 #include "front/CheckInputFile.h"
 #include "front/EmptyKey.h"
+#include "front/ProtectedFiles.h"
 #include "front/Progress.h"
 #include "platform/Console.h"
 #include "platform/DirSearch.h"
@@ -42,7 +43,7 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, KeyStream &stream,
   for (size_t i = 1; i <= length; ++i)
     storedName.push_back(static_cast<char>(Decipher(block[i], NextDelta(stream))));
   std::string outputName = DecipheredName(storedName);
-  if (SameFile(outputName, inputPath) || SameFile(outputName, keyPath))
+  if (WritesOver(outputName, ProtectedFiles{inputPath, keyPath}))
     return Refused(foundName, " would be restored over itself or the key file.");
   output = CreateFile(outputName, 1);
   return NameHeaderSize(length);

@@ -5,10 +5,6 @@
 
 namespace {
 
-bool WritesOver(const std::string &name, const ProtectedFiles &protectedFiles) {
-  return SameFile(name, protectedFiles.inputPath) || SameFile(name, protectedFiles.keyPath);
-}
-
 bool Acceptable(const std::string &answer, bool keepsDefault, const ProtectedFiles &protectedFiles) {
   if (WritesOver(answer, protectedFiles))
     return false;

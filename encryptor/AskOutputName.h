@@ -2,11 +2,7 @@
 
 #include <string>
 
-// What the output of the current match must never be written over.
-struct ProtectedFiles {
-  std::string inputPath;
-  std::string keyPath;
-};
+#include "front/ProtectedFiles.h"
 
 // Asks for another output name when the default one is taken, until the user
 // types one under which a file can be created. Typing the argument itself

@@ -46,6 +46,16 @@ void EncryptMatch(const std::string &argument, const std::string &inputPath,
   Open(stream, keyPath);
   if (!Start(stream))
     StopOnEmptyKey(keyPath);
+  // The prompt refuses such names; a default name that is a link to the
+  // input or the key file reaches this point without a prompt.
+  if (WritesOver(outputName, protectedFiles)) {
+    ConsoleWrite(foundName);
+    ConsoleWrite(" would be enciphered over itself or the key file.");
+    ConsoleWriteLineEnd();
+    Close(stream);
+    Close(input);
+    return;
+  }
   File output = CreateFile(outputName, 1);
   ConsoleWriteLineEnd();
   ConsoleWrite("Encrypting ");

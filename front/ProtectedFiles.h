@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "platform/File.h"
+
+// The files a run's output must never be written over: the input of the
+// current match and the key file.
+struct ProtectedFiles {
+  std::string inputPath;
+  std::string keyPath;
+};
+
+// Whether an output under this name (the empty name: standard output) would
+// write over one of them, through any spelling, path or link.
+inline bool WritesOver(const std::string &outputName, const ProtectedFiles &protectedFiles) {
+  return SameFile(outputName, protectedFiles.inputPath) ||
+         SameFile(outputName, protectedFiles.keyPath);
+}
