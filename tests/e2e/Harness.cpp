@@ -1,0 +1,810 @@
+#include "Harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ErrnoText(const std::string &what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ChildFail(const char *what) {
+  const char *reason = strerror(errno);
+  const char prefix[] = "e2e harness, in the child: ";
+  (void)!write(2, prefix, sizeof prefix - 1);
+  (void)!write(2, what, strlen(what));
+  (void)!write(2, ": ", 2);
+  (void)!write(2, reason, strlen(reason));
+  (void)!write(2, "\n", 1);
+  _exit(127);
+}
+
+struct Nobody {
+  uid_t uid;
+  gid_t gid;
+};
+
+std::optional<Nobody> FindNobody() {
+  const passwd *entry = getpwnam("nobody");
+  if (entry == nullptr) {
+    return std::nullopt;
+  }
+  return Nobody{entry->pw_uid, entry->pw_gid};
+}
+
+// In the child: give up root for good.
+bool DropToNobody(const Nobody &nobody) {
+  return setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0 &&
+         geteuid() == nobody.uid && setuid(0) != 0;
+}
+
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void CloseFd(int &fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+// Walks the tree below path without following links.
+template <typename Visit> void WalkTree(const std::string &path, const Visit &visit) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    return;
+  }
+  visit(path, info);
+  if (!S_ISDIR(info.st_mode)) {
+    return;
+  }
+  DIR *dir = opendir(path.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  }
+  closedir(dir);
+  for (const std::string &name : names) {
+    WalkTree(path + "/" + name, visit);
+  }
+}
+
+// One running program and the streams the harness reads from it.
+class Session {
+public:
+  Session(pid_t pid, Mode mode, int master, int slave, int input, int output, int errors,
+          RunResult &result)
+      : pid_(pid), mode_(mode), master_(master), slave_(slave), input_(input), output_(output),
+        errors_(errors), result_(result) {
+    for (int fd : {master_, input_, output_, errors_}) {
+      if (fd >= 0) {
+        SetNonBlocking(fd);
+      }
+    }
+  }
+
+  ~Session() {
+    for (int *fd : {&master_, &slave_, &input_, &output_, &errors_}) {
+      CloseFd(*fd);
+    }
+  }
+
+  // The stream that a WaitFor looks at: the pty, or without one standard output.
+  const std::string &Console() const {
+    return mode_ == Mode::NoTerminal ? result_.stdout_ : result_.screen;
+  }
+
+  bool Ended() const { return ended_; }
+
+  // Reads whatever is there, waiting at most until the deadline or a short
+  // while, and notes the program's end.
+  void Pump(Clock::time_point deadline) {
+    std::vector<pollfd> fds;
+    for (int fd : {master_, output_, errors_}) {
+      if (fd >= 0) {
+        fds.push_back({fd, POLLIN, 0});
+      }
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    int timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, 10));
+    poll(fds.data(), fds.size(), timeout);
+    ReadAvailable();
+    NoteEnd();
+  }
+
+  // Waits until the predicate holds; false when the deadline passes or the
+  // program ends first (after its last bytes were read).
+  template <typename Predicate> bool PumpUntil(Clock::time_point deadline, Predicate holds) {
+    while (!holds()) {
+      if (ended_) {
+        Drain();
+        return holds();
+      }
+      if (Clock::now() >= deadline) {
+        return false;
+      }
+      Pump(deadline);
+    }
+    return true;
+  }
+
+  bool WriteInput(std::string_view bytes, Clock::time_point deadline) {
+    int fd = mode_ == Mode::NoTerminal ? input_ : master_;
+    while (!bytes.empty()) {
+      if (fd < 0 || ended_ || Clock::now() >= deadline) {
+        return false;
+      }
+      ssize_t written = write(fd, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<size_t>(written));
+      } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
+        return false;
+      } else {
+        Pump(deadline);
+      }
+    }
+    return true;
+  }
+
+  void CloseInputPipe() { CloseFd(input_); }
+
+  bool TerminalSettings(termios &settings) const {
+    return slave_ >= 0 && tcgetattr(slave_, &settings) == 0;
+  }
+
+  void Kill() {
+    if (!ended_) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      Record(status);
+    }
+  }
+
+  // After the end: the pty's last settings, then every byte still on its way.
+  void Drain() {
+    if (!drained_) {
+      drained_ = true;
+      termios settings{};
+      if (TerminalSettings(settings)) {
+        result_.termiosAfter = settings;
+      }
+      // With the last slave closed the master gives the bytes still buffered,
+      // then EIO; the pipes give EOF once the program's ends are closed.
+      CloseFd(slave_);
+      CloseFd(input_);
+      Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+      while ((master_ >= 0 || output_ >= 0 || errors_ >= 0) && Clock::now() < deadline) {
+        Pump(deadline);
+      }
+    }
+  }
+
+private:
+  void ReadAvailable() {
+    ReadFrom(master_, result_.screen);
+    ReadFrom(output_, result_.stdout_);
+    ReadFrom(errors_, result_.stderr_);
+  }
+
+  void ReadFrom(int &fd, std::string &into) {
+    char buffer[4096];
+    while (fd >= 0) {
+      ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into.append(buffer, static_cast<size_t>(got));
+      } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+      } else {
+        CloseFd(fd); // end of file, or EIO on the master after the last slave closed
+      }
+    }
+  }
+
+  void NoteEnd() {
+    if (!ended_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        Record(status);
+      }
+    }
+  }
+
+  void Record(int status) {
+    ended_ = true;
+    if (WIFEXITED(status)) {
+      result_.exited = true;
+      result_.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result_.signal = WTERMSIG(status);
+    }
+  }
+
+  pid_t pid_;
+  Mode mode_;
+  int master_, slave_, input_, output_, errors_;
+  RunResult &result_;
+  bool ended_ = false;
+  bool drained_ = false;
+};
+
+std::string Describe(const Action &action) {
+  switch (action.kind) {
+  case Action::Kind::WaitFor:
+    return "WaitFor(\"" + Printable(action.text) + "\")";
+  case Action::Kind::WaitForRawInput:
+    return "WaitForRawInput()";
+  case Action::Kind::Send:
+    return "Send(\"" + Printable(action.text) + "\")";
+  case Action::Kind::Signal:
+    return "SendSignal(" + std::to_string(action.signal) + ")";
+  case Action::Kind::CloseInput:
+    return "CloseInput()";
+  }
+  return "?";
+}
+
+std::string Excerpt(std::string_view bytes, size_t from, size_t length) {
+  std::string text;
+  if (from > 0) {
+    text += "...";
+  }
+  text += Printable(bytes.substr(from, length));
+  if (from + length < bytes.size()) {
+    text += "...";
+  }
+  return text;
+}
+
+} // namespace
+
+std::string ModeName(Mode mode) {
+  switch (mode) {
+  case Mode::Terminal:
+    return "Terminal";
+  case Mode::TerminalStdoutPiped:
+    return "TerminalStdoutPiped";
+  case Mode::NoTerminal:
+    return "NoTerminal";
+  }
+  return "?";
+}
+
+Action WaitFor(std::string text) {
+  return {Action::Kind::WaitFor, std::move(text)};
+}
+Action WaitForRawInput() {
+  return {Action::Kind::WaitForRawInput, {}};
+}
+Action Send(std::string bytes) {
+  return {Action::Kind::Send, std::move(bytes)};
+}
+Action SendSignal(int signal) {
+  return {Action::Kind::Signal, {}, signal};
+}
+Action CloseInput() {
+  return {Action::Kind::CloseInput, {}};
+}
+
+std::string DescribeEnd(const RunResult &result) {
+  if (result.exited) {
+    return "exit status " + std::to_string(result.exitStatus);
+  }
+  if (result.signal != 0) {
+    return "killed by signal " + std::to_string(result.signal) + " (" + strsignal(result.signal) +
+           ")";
+  }
+  return "no end seen";
+}
+
+Sandbox::Sandbox() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << ErrnoText("mkdtemp " + pattern);
+    return;
+  }
+  root_ = pattern;
+  work_ = root_ + "/work";
+  // Open to other users, for the runs as `nobody`.
+  chmod(root_.c_str(), 0755);
+  if (mkdir(work_.c_str(), 0755) != 0) {
+    ADD_FAILURE() << ErrnoText("mkdir " + work_);
+  }
+}
+
+Sandbox::~Sandbox() {
+  if (root_.empty()) {
+    return;
+  }
+  // Directories a test closed to everyone must be opened to be emptied.
+  WalkTree(root_, [](const std::string &path, const struct stat &info) {
+    if (S_ISDIR(info.st_mode)) {
+      chmod(path.c_str(), 0700);
+    }
+  });
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string Sandbox::PathOf(const std::string &name) const {
+  return name.empty() ? work_ : work_ + "/" + name;
+}
+
+void Sandbox::WriteFile(const std::string &name, std::string_view bytes) const {
+  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) {
+    ADD_FAILURE() << "cannot write " << PathOf(name);
+  }
+}
+
+std::string Sandbox::WriteFileOfSize(const std::string &name, size_t size, unsigned seed) const {
+  std::string bytes = Pattern(size, seed);
+  WriteFile(name, bytes);
+  return bytes;
+}
+
+void Sandbox::MakeDirectory(const std::string &name) const {
+  std::error_code error;
+  std::filesystem::create_directories(PathOf(name), error);
+  if (error) {
+    ADD_FAILURE() << "cannot make directory " << PathOf(name) << ": " << error.message();
+  }
+}
+
+void Sandbox::MakeSymlink(const std::string &target, const std::string &name) const {
+  if (symlink(target.c_str(), PathOf(name).c_str()) != 0) {
+    ADD_FAILURE() << ErrnoText("symlink " + PathOf(name) + " -> " + target);
+  }
+}
+
+void Sandbox::SetMode(const std::string &name, unsigned mode) const {
+  if (chmod(PathOf(name).c_str(), static_cast<mode_t>(mode)) != 0) {
+    ADD_FAILURE() << ErrnoText("chmod " + PathOf(name));
+  }
+}
+
+std::string Sandbox::ReadFile(const std::string &name) const {
+  std::ifstream file(PathOf(name), std::ios::binary);
+  if (!file) {
+    ADD_FAILURE() << "cannot read " << PathOf(name);
+    return {};
+  }
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool Sandbox::Exists(const std::string &name) const {
+  struct stat info {};
+  return lstat(PathOf(name).c_str(), &info) == 0;
+}
+
+std::vector<std::string> Sandbox::List(const std::string &directory) const {
+  std::vector<std::string> names;
+  DIR *dir = opendir(PathOf(directory).c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << ErrnoText("opendir " + PathOf(directory));
+    return names;
+  }
+  while (const dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Sandbox::Run(const std::string &program, const std::vector<std::string> &arguments,
+                       const RunOptions &options) const {
+  RunResult result;
+  std::string path = program;
+  std::optional<Nobody> nobody;
+  if (options.unprivileged && geteuid() == 0) {
+    nobody = FindNobody();
+    if (!nobody) {
+      ADD_FAILURE() << "no user nobody: check UnprivilegedUnavailable() first";
+      return result;
+    }
+    // The build tree may be closed to other users: run a copy from here.
+    std::string bin = root_ + "/bin";
+    mkdir(bin.c_str(), 0755);
+    path = bin + "/" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program, path, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    chmod(path.c_str(), 0755);
+    if (error) {
+      ADD_FAILURE() << "cannot copy " << program << ": " << error.message();
+      return result;
+    }
+    WalkTree(work_, [&](const std::string &entry, const struct stat &) {
+      (void)!lchown(entry.c_str(), nobody->uid, nobody->gid);
+    });
+  }
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argvText{std::filesystem::path(program).filename().string()};
+  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<char *> argv;
+  for (std::string &text : argvText) {
+    argv.push_back(text.data());
+  }
+  argv.push_back(nullptr);
+  std::string directory = PathOf(options.directory);
+
+  int master = -1, slave = -1;
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, errors[2] = {-1, -1};
+  if (options.mode == Mode::NoTerminal) {
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0 ||
+        pipe2(errors, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << ErrnoText("pipe");
+      return result;
+    }
+  } else {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << ErrnoText("openpty");
+      return result;
+    }
+    termios settings{};
+    tcgetattr(slave, &settings);
+    result.termiosBefore = settings;
+    if (options.mode == Mode::TerminalStdoutPiped && pipe2(output, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << ErrnoText("pipe");
+      CloseFd(master);
+      CloseFd(slave);
+      return result;
+    }
+  }
+  int outputFile = -1;
+  if (!options.stdoutFile.empty()) {
+    std::string file =
+        options.stdoutFile[0] == '/' ? options.stdoutFile : PathOf(options.stdoutFile);
+    outputFile = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outputFile < 0) {
+      ADD_FAILURE() << ErrnoText("open " + file);
+      return result;
+    }
+  }
+  // A program that closes its standard input must not end the harness.
+  signal(SIGPIPE, SIG_IGN);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << ErrnoText("fork");
+    return result;
+  }
+  if (pid == 0) {
+    if (options.mode == Mode::NoTerminal) {
+      // A new session has no controlling terminal, and this one never opens one.
+      if (setsid() < 0 || dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 ||
+          dup2(errors[1], 2) < 0) {
+        ChildFail("setsid/dup2");
+      }
+    } else {
+      // As forkpty: a new session whose controlling terminal is the pty.
+      close(master);
+      if (login_tty(slave) != 0) {
+        ChildFail("login_tty");
+      }
+      if (options.mode == Mode::TerminalStdoutPiped && dup2(output[1], 1) < 0) {
+        ChildFail("dup2");
+      }
+    }
+    if (outputFile >= 0 && dup2(outputFile, 1) < 0) {
+      ChildFail("dup2");
+    }
+    close_range(3, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int number = 1; number < NSIG; ++number) {
+      signal(number, SIG_DFL);
+    }
+    for (int number : options.ignoredSignals) {
+      signal(number, SIG_IGN);
+    }
+    if (options.fileSizeLimit) {
+      rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ChildFail("setrlimit");
+      }
+    }
+    if (chdir(directory.c_str()) != 0) {
+      ChildFail("chdir");
+    }
+    if (nobody && !DropToNobody(*nobody)) {
+      ChildFail("dropping to nobody");
+    }
+    execv(path.c_str(), argv.data());
+    ChildFail("execv");
+  }
+
+  CloseFd(outputFile);
+  CloseFd(input[0]);
+  CloseFd(output[1]);
+  CloseFd(errors[1]);
+  Session session(pid, options.mode, master, slave, input[1], output[0], errors[0], result);
+  auto timeout = std::chrono::seconds(options.timeoutSeconds);
+  size_t searchFrom = 0;
+
+  for (const Action &action : options.script) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    bool done = true;
+    switch (action.kind) {
+    case Action::Kind::WaitFor:
+      done = session.PumpUntil(deadline, [&] {
+        size_t at = session.Console().find(action.text, searchFrom);
+        if (at == std::string::npos) {
+          return false;
+        }
+        searchFrom = at + action.text.size();
+        return true;
+      });
+      break;
+    case Action::Kind::WaitForRawInput:
+      done = options.mode != Mode::NoTerminal && session.PumpUntil(deadline, [&] {
+        termios settings{};
+        return session.TerminalSettings(settings) && (settings.c_lflag & ICANON) == 0;
+      });
+      break;
+    case Action::Kind::Send:
+      done = session.WriteInput(action.text, deadline);
+      break;
+    case Action::Kind::Signal:
+      done = !session.Ended() && kill(pid, action.signal) == 0;
+      break;
+    case Action::Kind::CloseInput:
+      done = options.mode == Mode::NoTerminal;
+      session.CloseInputPipe();
+      break;
+    }
+    if (!done) {
+      result.harnessFailure = Describe(action) + " did not happen within " +
+                              std::to_string(options.timeoutSeconds) + " s (" +
+                              (session.Ended() ? "the program ended: " + DescribeEnd(result)
+                                               : std::string("the program is still running")) +
+                              ")";
+      break;
+    }
+  }
+
+  if (result.harnessFailure.empty()) {
+    // Without a terminal, a program that reads on meets the end of its input.
+    session.CloseInputPipe();
+    Clock::time_point deadline = Clock::now() + timeout;
+    if (!session.PumpUntil(deadline, [&] { return session.Ended(); })) {
+      result.harnessFailure = "the program did not end within " +
+                              std::to_string(options.timeoutSeconds) + " s after its script";
+    }
+  }
+  session.Kill();
+  session.Drain();
+  if (!result.harnessFailure.empty()) {
+    ADD_FAILURE() << result.harnessFailure << "\n  screen: \"" << Printable(result.screen)
+                  << "\"\n  stdout: \"" << Printable(result.stdout_) << "\"\n  stderr: \""
+                  << Printable(result.stderr_) << "\"";
+  }
+  return result;
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  uint32_t state = seed * 2654435761u + 1u;
+  for (char &byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+std::string OnScreen(std::string_view text) {
+  std::string screen;
+  for (char c : text) {
+    if (c == '\n') {
+      screen += '\r';
+    }
+    screen += c;
+  }
+  return screen;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto code = static_cast<unsigned char>(c);
+    switch (c) {
+    case '\\':
+      text += "\\\\";
+      break;
+    case '"':
+      text += "\\\"";
+      break;
+    case '\n':
+      text += "\\n";
+      break;
+    case '\r':
+      text += "\\r";
+      break;
+    case '\t':
+      text += "\\t";
+      break;
+    default:
+      if (code >= 0x20 && code < 0x7f) {
+        text += c;
+      } else {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+        text += escaped;
+      }
+    }
+  }
+  return text;
+}
+
+testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  size_t at = static_cast<size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+      actual.begin());
+  size_t from = at > 24 ? at - 24 : 0;
+  return testing::AssertionFailure()
+         << "bytes differ at offset " << at << " (actual has " << actual.size()
+         << " bytes, expected " << expected.size() << ")"
+         << "\n  expected: \"" << Excerpt(expected, from, 48) << "\""
+         << "\n  actual:   \"" << Excerpt(actual, from, 48) << "\""
+         << "\n  whole expected: \"" << Printable(expected) << "\""
+         << "\n  whole actual:   \"" << Printable(actual) << "\"";
+}
+
+namespace {
+
+testing::AssertionResult EndedAs(const RunResult &result, bool exited, int number,
+                                 const std::string &expected) {
+  bool same = exited ? result.exited && result.exitStatus == number
+                     : !result.exited && result.signal == number;
+  if (result.harnessFailure.empty() && same) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "expected " << expected << ", got " << DescribeEnd(result)
+         << (result.harnessFailure.empty() ? "" : "; " + result.harnessFailure) << "\n  screen: \""
+         << Printable(result.screen) << "\"\n  stdout: \"" << Printable(result.stdout_)
+         << "\"\n  stderr: \"" << Printable(result.stderr_) << "\"";
+}
+
+} // namespace
+
+testing::AssertionResult ExitedWith(const RunResult &result, int status) {
+  return EndedAs(result, true, status, "exit status " + std::to_string(status));
+}
+
+testing::AssertionResult KilledBy(const RunResult &result, int signal) {
+  return EndedAs(result, false, signal, "killed by signal " + std::to_string(signal));
+}
+
+testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
+                                      int status) {
+  testing::AssertionResult ended = ExitedWith(result, status);
+  if (!ended) {
+    return ended;
+  }
+  struct Stream {
+    const char *name;
+    const std::string &actual;
+    std::string expected;
+  };
+  std::vector<Stream> streams;
+  switch (mode) {
+  case Mode::Terminal:
+    streams.push_back({"screen", result.screen, OnScreen(text)});
+    break;
+  case Mode::TerminalStdoutPiped:
+    streams.push_back({"screen", result.screen, OnScreen(text)});
+    streams.push_back({"standard output", result.stdout_, ""});
+    break;
+  case Mode::NoTerminal:
+    streams.push_back({"standard output (the console)", result.stdout_, std::string(text)});
+    streams.push_back({"standard error", result.stderr_, ""});
+    break;
+  }
+  for (const Stream &stream : streams) {
+    if (testing::AssertionResult same = SameBytes(stream.actual, stream.expected); !same) {
+      return testing::AssertionFailure() << "on " << stream.name << ": " << same.message();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult SameTerminalSettings(const termios &after, const termios &before) {
+  std::ostringstream differences;
+  auto compare = [&](const char *field, unsigned long now, unsigned long then) {
+    if (now != then) {
+      differences << "\n  " << field << ": after 0x" << std::hex << now << ", before 0x" << then
+                  << std::dec;
+    }
+  };
+  compare("c_iflag", after.c_iflag, before.c_iflag);
+  compare("c_oflag", after.c_oflag, before.c_oflag);
+  compare("c_cflag", after.c_cflag, before.c_cflag);
+  compare("c_lflag", after.c_lflag, before.c_lflag);
+  for (size_t index = 0; index < NCCS; ++index) {
+    std::string field = "c_cc[" + std::to_string(index) + "]";
+    compare(field.c_str(), after.c_cc[index], before.c_cc[index]);
+  }
+  compare("input speed", cfgetispeed(&after), cfgetispeed(&before));
+  compare("output speed", cfgetospeed(&after), cfgetospeed(&before));
+  if (differences.str().empty()) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "terminal settings changed:" << differences.str();
+}
+
+std::string UnprivilegedUnavailable() {
+  static const std::string reason = [] {
+    if (geteuid() != 0) {
+      return std::string(); // already unprivileged
+    }
+    std::optional<Nobody> nobody = FindNobody();
+    if (!nobody) {
+      return std::string("the tests run as root and there is no user nobody to drop to");
+    }
+    std::string temporary = std::filesystem::temp_directory_path().string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      bool usable = DropToNobody(*nobody) && access(temporary.c_str(), X_OK) == 0;
+      _exit(usable ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      return "the tests run as root and cannot become nobody here (setuid refused, or " +
+             temporary + " closed to nobody)";
+    }
+    return std::string();
+  }();
+  return reason;
+}
+
+} // namespace e2e

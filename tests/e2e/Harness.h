@@ -1,0 +1,195 @@
+// The end-to-end harness: runs a built program in a fresh temporary directory,
+// on a pseudo-terminal or with no terminal at all, drives it with a script of
+// interactions, and hands back what it showed and how it ended.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// The built programs.
+inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
+inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
+
+// Where the program's console and its standard output go.
+enum class Mode {
+  // The pty is the controlling terminal and standard input, output and error.
+  Terminal,
+  // The pty is the controlling terminal, standard input and error; standard
+  // output is a pipe, as after "> file" in a shell.
+  TerminalStdoutPiped,
+  // No controlling terminal (a new session that never opens one); standard
+  // input, output and error are pipes.
+  NoTerminal,
+};
+
+std::string ModeName(Mode mode);
+inline void PrintTo(Mode mode, std::ostream *os) {
+  *os << ModeName(mode);
+}
+
+// One step of the conversation with the program.
+struct Action {
+  enum class Kind {
+    WaitFor,         // until the screen holds text after the previous match
+    WaitForRawInput, // until the pty has canonical input off (a key read is on)
+    Send,            // bytes to the keyboard (the pty) or to standard input
+    Signal,          // a signal to the program
+    CloseInput,      // end of standard input (NoTerminal only)
+  };
+  Kind kind;
+  std::string text;
+  int signal = 0;
+};
+
+Action WaitFor(std::string text);
+Action WaitForRawInput();
+// Keys as the terminal sends them: "\r" Enter, "\x03" Ctrl-C, "\x1b" Esc,
+// "\x7f" Backspace.
+Action Send(std::string bytes);
+Action SendSignal(int signal);
+Action CloseInput();
+
+// How to run a program: built up as RunOptions(mode, script).AsNobody() etc.
+struct RunOptions {
+  RunOptions(Mode mode_ = Mode::Terminal, std::vector<Action> script_ = {})
+      : mode(mode_), script(std::move(script_)) {}
+
+  // Starts in a subdirectory of the sandbox instead of the sandbox itself.
+  RunOptions &In(std::string directory_) {
+    directory = std::move(directory_);
+    return *this;
+  }
+  // RLIMIT_FSIZE for the program, in bytes.
+  RunOptions &FileSizeLimit(unsigned long bytes) {
+    fileSizeLimit = bytes;
+    return *this;
+  }
+  // The program starts with the signal ignored (SIG_IGN survives exec).
+  RunOptions &Ignoring(int signal) {
+    ignoredSignals.push_back(signal);
+    return *this;
+  }
+  // Runs as `nobody` when the tests run as root: the sandbox is handed to that
+  // user and the program runs from a copy the user may execute. Check
+  // UnprivilegedUnavailable() first.
+  RunOptions &AsNobody() {
+    unprivileged = true;
+    return *this;
+  }
+  // Standard output to this file (in the sandbox unless absolute), made anew,
+  // instead of the pty or a pipe; RunResult::stdout_ stays empty.
+  RunOptions &StdoutTo(std::string file) {
+    stdoutFile = std::move(file);
+    return *this;
+  }
+  // For every wait of the script and for the end of the program.
+  RunOptions &Timeout(int seconds) {
+    timeoutSeconds = seconds;
+    return *this;
+  }
+
+  Mode mode;
+  std::vector<Action> script;
+  std::string directory;
+  std::string stdoutFile;
+  std::optional<unsigned long> fileSizeLimit;
+  std::vector<int> ignoredSignals;
+  bool unprivileged = false;
+  int timeoutSeconds = 20;
+};
+
+struct RunResult {
+  bool exited = false; // ended by exit(); otherwise by a signal
+  int exitStatus = -1;
+  int signal = 0;
+  std::string screen;  // every byte shown on the pty (both Terminal modes)
+  std::string stdout_; // standard output, when it is a pipe
+  std::string stderr_; // standard error, when it is a pipe (NoTerminal)
+  // The pty's settings as the program found them and as it left them.
+  std::optional<termios> termiosBefore;
+  std::optional<termios> termiosAfter;
+  // Empty when the script ran through and the program ended in time.
+  std::string harnessFailure;
+};
+
+// "exit status N" or "killed by signal N", for messages.
+std::string DescribeEnd(const RunResult &result);
+
+// A fresh temporary directory for one test, removed with everything in it at
+// the end. Names are relative to it.
+class Sandbox {
+public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox &) = delete;
+  Sandbox &operator=(const Sandbox &) = delete;
+
+  const std::string &Path() const { return work_; }
+  std::string PathOf(const std::string &name) const;
+
+  void WriteFile(const std::string &name, std::string_view bytes) const;
+  // A file of the given size filled with Pattern(size, seed).
+  std::string WriteFileOfSize(const std::string &name, size_t size, unsigned seed = 0) const;
+  void MakeDirectory(const std::string &name) const;
+  void MakeSymlink(const std::string &target, const std::string &name) const;
+  void SetMode(const std::string &name, unsigned mode) const;
+
+  std::string ReadFile(const std::string &name) const;
+  bool Exists(const std::string &name) const; // a dangling link counts
+  // The names in a directory of the sandbox, sorted by their bytes.
+  std::vector<std::string> List(const std::string &directory = "") const;
+
+  // Runs the program with the arguments (argv[0] is the program's own name).
+  RunResult Run(const std::string &program, const std::vector<std::string> &arguments,
+                const RunOptions &options = {}) const;
+
+private:
+  std::string root_; // holds work_ and the copies of programs for other users
+  std::string work_;
+};
+
+// Deterministic bytes, different for each seed, with every byte value.
+std::string Pattern(size_t size, unsigned seed = 0);
+
+// The text as the pty shows it: each "\n" becomes "\r\n".
+std::string OnScreen(std::string_view text);
+
+// Bytes with control characters and non-ASCII escaped, in C notation.
+std::string Printable(std::string_view bytes);
+
+// Succeeds when the bytes are equal; else names the first differing byte and
+// shows both around it and whole.
+testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected);
+
+// Succeeds when the program ran through its script and exited with status.
+testing::AssertionResult ExitedWith(const RunResult &result, int status);
+// Succeeds when the program ran through its script and was ended by signal.
+testing::AssertionResult KilledBy(const RunResult &result, int signal);
+
+// Succeeds when the program ran through its script, exited with the status, and
+// its console showed exactly text (written with "\n" line ends) where the mode
+// puts the console: on the screen, or without a terminal on standard output;
+// with nothing on a piped standard output or standard error.
+testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
+                                      int status = 0);
+
+// Succeeds when both settings are the same in every flag, control character
+// and speed.
+testing::AssertionResult SameTerminalSettings(const termios &after, const termios &before);
+
+// Empty when RunOptions::unprivileged works here; else why not.
+std::string UnprivilegedUnavailable();
+
+} // namespace e2e

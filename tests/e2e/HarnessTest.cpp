@@ -1,0 +1,122 @@
+// The harness itself, driven with the shell: if it mixed up the screen and
+// standard output, or left a terminal where there should be none, every other
+// end-to-end test would check the wrong bytes.
+#include "Harness.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <csignal>
+
+namespace e2e {
+namespace {
+
+struct ShellCase {
+  const char *name;
+  Mode mode;
+  const char *script; // for sh -c
+  std::vector<Action> actions;
+  std::string screen;
+  std::string output;
+};
+
+void PrintTo(const ShellCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class HarnessStreams : public testing::TestWithParam<ShellCase> {};
+
+// Standard output goes to stdout; the controlling terminal, when there is one,
+// to /dev/tty.
+constexpr const char *kBothStreams =
+    "printf 'out\\n'; if (exec 3>/dev/tty) 2>/dev/null; then printf 'tty\\n' >/dev/tty; "
+    "else printf 'no tty\\n'; fi";
+
+const ShellCase kShellCases[] = {
+    {"TerminalShowsBoth", Mode::Terminal, kBothStreams, {}, "out\r\ntty\r\n", ""},
+    {"PipedStdoutIsApart", Mode::TerminalStdoutPiped, kBothStreams, {}, "tty\r\n", "out\n"},
+    {"NoTerminalHasNoTty", Mode::NoTerminal, kBothStreams, {}, "", "out\nno tty\n"},
+    {"TypedLineIsEchoed",
+     Mode::Terminal,
+     "printf 'name? '; read x; echo \"got $x\"",
+     {WaitFor("name? "), Send("abc\r")},
+     "name? abc\r\ngot abc\r\n",
+     ""},
+    {"LineOnStandardInput",
+     Mode::NoTerminal,
+     "printf 'name? '; read x; echo \"got $x\"; read y || echo end",
+     {WaitFor("name? "), Send("abc\n")},
+     "",
+     "name? got abc\nend\n"},
+};
+
+TEST_P(HarnessStreams, SeparatesScreenAndStandardOutput) {
+  const ShellCase &c = GetParam();
+  Sandbox sandbox;
+  RunResult result = sandbox.Run("/bin/sh", {"-c", c.script}, RunOptions(c.mode, c.actions));
+  EXPECT_TRUE(SameBytes(result.screen + "|" + result.stdout_, c.screen + "|" + c.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, HarnessStreams, testing::ValuesIn(kShellCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST(Harness, SendsStandardOutputToAFile) {
+  Sandbox sandbox;
+  RunResult result =
+      sandbox.Run("/bin/sh", {"-c", kBothStreams}, RunOptions(Mode::Terminal).StdoutTo("out.txt"));
+  EXPECT_TRUE(SameBytes(result.screen + "|" + sandbox.ReadFile("out.txt"), "tty\r\n|out\n"));
+}
+
+TEST(Harness, ReportsTheSignalThatEndedTheProgram) {
+  Sandbox sandbox;
+  RunResult result =
+      sandbox.Run("/bin/sh", {"-c", "echo ready; exec sleep 60"},
+                  RunOptions(Mode::Terminal, {WaitFor("ready"), SendSignal(SIGTERM)}));
+  EXPECT_TRUE(KilledBy(result, SIGTERM));
+}
+
+TEST(Harness, CtrlCReachesTheProgramThroughItsControllingTerminal) {
+  Sandbox sandbox;
+  RunResult result = sandbox.Run("/bin/sh", {"-c", "echo ready; exec sleep 60"},
+                                 RunOptions(Mode::Terminal, {WaitFor("ready"), Send("\x03")}));
+  EXPECT_TRUE(KilledBy(result, SIGINT));
+}
+
+TEST(Harness, SetsTheFileSizeLimit) {
+  Sandbox sandbox;
+  RunResult result =
+      sandbox.Run("/bin/sh", {"-c", "head -c 3000 /dev/zero > big; wc -c < big"},
+                  RunOptions(Mode::NoTerminal).FileSizeLimit(1000).Ignoring(SIGXFSZ));
+  EXPECT_TRUE(SameBytes(result.stdout_, "1000\n"));
+}
+
+TEST(Harness, RunsUnprivilegedInAnOpenSandbox) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  sandbox.WriteFile("locked", "secret");
+  sandbox.SetMode("locked", 0);
+  RunResult result =
+      sandbox.Run("/bin/sh", {"-c", "echo made > new; cat locked 2>/dev/null || echo refused"},
+                  RunOptions(Mode::NoTerminal).AsNobody());
+  EXPECT_TRUE(SameBytes(result.stdout_ + sandbox.ReadFile("new"), "refused\nmade\n"));
+}
+
+TEST(Harness, SeesTerminalSettingsTheProgramLeavesChanged) {
+  Sandbox sandbox;
+  RunResult result = sandbox.Run("/bin/sh", {"-c", "stty -echo"});
+  ASSERT_TRUE(result.termiosBefore && result.termiosAfter);
+  EXPECT_FALSE(SameTerminalSettings(*result.termiosAfter, *result.termiosBefore));
+}
+
+void WaitForTextThatNeverComes() {
+  Sandbox sandbox;
+  sandbox.Run("/bin/sh", {"-c", "echo other"}, RunOptions(Mode::Terminal, {WaitFor("never")}));
+}
+
+TEST(Harness, FailsTheTestWhenAwaitedTextNeverComes) {
+  EXPECT_NONFATAL_FAILURE(WaitForTextThatNeverComes(), "WaitFor(\"never\") did not happen");
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,86 @@
+// The usage screens: any argument count but one shows the program's screen,
+// whole and alone, and ends with exit status 0.
+#include "Harness.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+const std::string kEncryptorScreen = "Command Line Usage Syntax\n"
+                                     "~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+                                     "KESTRIX [Filename]\n"
+                                     "        [Filename] is the file to be encrypted.\n"
+                                     "        [Filename] can be any valid file.\n"
+                                     "        Wild cards can be used.\n"
+                                     "When the program is encrypted,\n"
+                                     "the resulting encrypted file will have the same filename,\n"
+                                     "but with the default extension .cpt .\n"
+                                     "if the default output file already exists, it will ask you\n"
+                                     "to input another.\n"
+                                     "Copyright (C) the Kestrix developers\n"
+                                     "Released on 21 December 2026\n"
+                                     "Kestrix is the property of the Kestrix project\n";
+
+const std::string kDecryptorScreen = "Command Line Usage Syntax\n"
+                                     "~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+                                     "KESTRIX [Filename]\n"
+                                     "        [Filename] is the file to be encrypted.\n"
+                                     "        [Filename] can be any valid file.\n"
+                                     "        Wild cards can be used.\n"
+                                     "When the program is encrypted,\n"
+                                     "the resulting encrypted file will have the same filename\n"
+                                     "as the original file, but with an extry $ in the front.\n"
+                                     "Copyright (C) the Kestrix developers\n"
+                                     "Released on 21 December 2026\n"
+                                     "Kestrix is the property of the Kestrix project\n";
+
+struct UsageCase {
+  const char *name;
+  const char *program;
+  std::vector<std::string> arguments;
+  std::string screen;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// With two arguments the first names a file the program would accept: the
+// surplus argument alone decides, and nothing is read.
+const UsageCase kUsageCases[] = {
+    {"EncryptorNoArgument", kEncryptor, {}, kEncryptorScreen},
+    {"EncryptorTwoArguments", kEncryptor, {"REPORT.TXT", "REPORT.TXT"}, kEncryptorScreen},
+    {"EncryptorThreeArguments", kEncryptor, {"*.*", "-", ""}, kEncryptorScreen},
+    {"DecryptorNoArgument", kDecryptor, {}, kDecryptorScreen},
+    {"DecryptorTwoArguments", kDecryptor, {"REPORT.cpt", "REPORT.cpt"}, kDecryptorScreen},
+    {"DecryptorThreeArguments", kDecryptor, {"*.*", "-", ""}, kDecryptorScreen},
+};
+
+class UsageScreen : public testing::TestWithParam<std::tuple<UsageCase, Mode>> {};
+
+TEST_P(UsageScreen, ShowsTheWholeScreenAndExitsWithZero) {
+  const auto &[c, mode] = GetParam();
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));
+  sandbox.WriteFileOfSize("REPORT.TXT", 200);
+  sandbox.WriteFile("REPORT.cpt", "\x0a"
+                                  "REPORT.TXT" +
+                                      Pattern(200));
+  RunResult result = sandbox.Run(c.program, c.arguments, RunOptions(mode));
+  EXPECT_TRUE(ConsoleShows(result, mode, c.screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UsageScreen,
+                         testing::Combine(testing::ValuesIn(kUsageCases),
+                                          testing::Values(Mode::Terminal, Mode::TerminalStdoutPiped,
+                                                          Mode::NoTerminal)),
+                         [](const auto &p) {
+                           return std::string(std::get<0>(p.param).name) + "_" +
+                                  ModeName(std::get<1>(p.param));
+                         });
+
+} // namespace
+} // namespace e2e
