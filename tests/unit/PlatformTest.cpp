@@ -98,11 +98,11 @@ TEST(ErrorNumbers, MapsTheSystemsFailures) {
 }
 
 TEST(RunErrorReport, HasTheFixedForm) {
-  std::source_location here = std::source_location::current();
+  SourcePlace here = SourcePlace::Current();
   std::string report = FormatRunError(5, here);
   char expected[64];
   std::snprintf(expected, sizeof expected, "Runtime error 005 at %04X:%04X.\n",
-                SourceFileId(here.file_name()), here.line());
+                SourceFileId(here.file), here.line);
   EXPECT_EQ(report, expected);
   EXPECT_EQ(FormatRunError(123, here).substr(0, 17), "Runtime error 123");
 }
