@@ -13,7 +13,7 @@ double NextPercentage(double percentage, uint64_t inputSize) {
 }
 
 void ShowProgress(const File &input, double &percentage) {
-  ConsoleToLineStart();
   percentage = NextPercentage(percentage, FileSize(input));
-  ConsoleWrite(FormatWholeNumber(percentage) + "% done!");
+  // Short enough for the string's own storage: no allocation per block.
+  ConsoleRewriteLine(FormatWholeNumber(percentage) + "% done!");
 }

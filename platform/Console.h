@@ -7,10 +7,9 @@
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLineEnd();
-// A number rounded to a whole one, halves upwards, no blank, no decimal point.
-void ConsoleWriteNumber(double value);
-// Back to column 1 of the row the cursor stands on.
-void ConsoleToLineStart();
+// The text from column 1 of the row the cursor stands on, over what stood
+// there; in one write, since a progress line is redrawn once per block.
+void ConsoleRewriteLine(std::string_view text);
 
 // One line from the keyboard, echoed, without its line end; may be empty.
 // Backspace deletes the last character, Esc the whole line, Enter ends it.

@@ -1,6 +1,5 @@
 #include "platform/Console.h"
 
-#include "platform/Number.h"
 #include "platform/posix/Terminal.h"
 
 namespace {
@@ -103,8 +102,13 @@ void ConsoleWrite(std::string_view text) { TerminalWrite(text); }
 
 void ConsoleWriteLineEnd() { TerminalWrite("\n"); }
 
-void ConsoleWriteNumber(double value) { TerminalWrite(FormatWholeNumber(value)); }
 
-void ConsoleToLineStart() { TerminalWrite("\r"); }
+void ConsoleRewriteLine(std::string_view text) {
+  char line[128];
+  size_t size = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
+  line[0] = '\r';
+  text.copy(line + 1, size);
+  TerminalWrite(std::string_view(line, size + 1));
+}
 
 std::string ConsoleReadLine() { return TerminalCanEdit() ? EditLine() : ReadPlainLine(); }
