@@ -7,7 +7,9 @@
 // 32-bit two's complement with the sign of the dividend.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cipher/Blocks.h"
@@ -17,12 +19,32 @@
 // the file format: every enciphered file depends on it.
 constexpr int32_t RestartWeight = 1;
 
+// Every pass after a wrap uses the key bytes 0..S-1 at the weights
+// RestartWeight..RestartWeight+S-1: the same deltas every time. For a key file
+// of at most KeptKeyLimit bytes the stream reads it once more in full at the
+// first wrap, keeps the deltas of that pass, and never reads the key file
+// again. The bytes are the same as reading it on every pass, for a key file
+// that does not change during the run (neither program writes it). 512 KiB
+// holds a program file of a few hundred kilobytes and keeps the whole program
+// near 3 MiB resident.
+constexpr uint32_t KeptKeyLimit = uint32_t{1} << 19;
+// The kept deltas repeat after the pass for this many bytes, so that even a
+// key of one byte gives long runs of deltas that lie in one piece.
+constexpr size_t KeptRepeat = 4096;
+
 struct KeyStream {
   File keyFile;
   uint8_t buffer[BlockSize];
   uint16_t fillCount = 0;
   int32_t readIndex = 0; // 1-based position of the last key byte used; 0 after a read
-  int32_t weight = 0;
+  int32_t weight = 0;    // set by the stream; a caller may set it only before the first wrap
+  // The kept pass, once keptLength is not 0: the deltas of key bytes 0..S-1,
+  // then KeptRepeat more repeating them. buffer, fillCount and readIndex are
+  // not used then, and weight is RestartWeight + keptIndex.
+  std::unique_ptr<uint8_t[]> kept; // room for keptRoom + KeptRepeat bytes, or none
+  uint32_t keptRoom = 0;           // the key file's size at Start when kept, otherwise 0
+  uint32_t keptLength = 0;         // the bytes in one pass once it is kept, otherwise 0
+  uint32_t keptIndex = 0;          // offset of the next key byte in the kept pass
 };
 
 // Opens the key file for reading, in records of one byte.
@@ -36,6 +58,15 @@ bool Start(KeyStream &stream);
 // only when the buffer is used up.
 int32_t NextDelta(KeyStream &stream);
 void Close(KeyStream &stream);
+
+// out[i] := Encipher(in[i], NextDelta(stream)) for i in 0..n-1, and
+// DecipherBytes the same with Decipher: the same bytes, and the stream left
+// in the same state, as n calls of NextDelta, so that both mix freely with
+// NextDelta. The deltas are applied a whole run at a time, up to the next
+// refill of the key buffer. in and out may be the same buffer, or may not
+// overlap at all; buffers that overlap in part are not supported.
+void EncipherBytes(KeyStream &stream, const uint8_t *in, uint8_t *out, size_t n);
+void DecipherBytes(KeyStream &stream, const uint8_t *in, uint8_t *out, size_t n);
 
 // The delta of one key byte at one weight.
 int32_t DeltaOf(uint8_t keyByte, int32_t weight);

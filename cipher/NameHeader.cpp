@@ -17,5 +17,7 @@ std::string BareStoredName(std::string_view storedName) {
 }
 
 std::string DecipheredName(std::string_view storedName) {
-  return "$" + BareStoredName(storedName);
+  std::string name(1, '$');
+  name += BareStoredName(storedName);
+  return name;
 }

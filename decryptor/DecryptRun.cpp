@@ -75,9 +75,8 @@ void DecryptMatch(const std::string &inputPath, const std::string &foundName,
         break;
       headerDone = true;
     }
-    size_t count = 0;
-    for (; index < n; ++index)
-      buffers.output[count++] = Decipher(buffers.input[index], NextDelta(stream));
+    size_t count = n - index;
+    DecipherBytes(stream, buffers.input + index, buffers.output, count);
     // A block stored only in part (a full disk) must not pass for a whole file.
     if (count > 0 && BlockWrite(output, buffers.output, count) != count)
       RunError(kErrorDiskWrite);

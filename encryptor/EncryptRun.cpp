@@ -73,8 +73,8 @@ void EncryptMatch(const std::string &argument, const std::string &inputPath,
         buffers.output[count++] = Encipher(header[i], NextDelta(stream));
       headerDone = true;
     }
-    for (size_t i = 0; i < n; ++i)
-      buffers.output[count++] = Encipher(buffers.input[i], NextDelta(stream));
+    EncipherBytes(stream, buffers.input, buffers.output + count, n);
+    count += n;
     ShowProgress(input, percentage);
     // A block stored only in part (a full disk) must not pass for a whole file.
     if (count > 0 && BlockWrite(output, buffers.output, count) != count)

@@ -114,8 +114,8 @@ TEST_P(NameHeader, IsTheLengthByteThenTheCharacters) {
 }
 
 Bytes HeaderOf255() {
-  Bytes header(1, 255);
-  header.resize(256, 'x');
+  Bytes header(256, 'x');
+  header[0] = 255;
   return header;
 }
 
