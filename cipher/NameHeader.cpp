@@ -1,5 +1,7 @@
 #include "cipher/NameHeader.h"
 
+#include "platform/Path.h"
+
 #include <algorithm>
 
 size_t PlaceNameHeader(std::string_view storedName, uint8_t *out) {
@@ -9,11 +11,8 @@ size_t PlaceNameHeader(std::string_view storedName, uint8_t *out) {
 }
 
 std::string BareStoredName(std::string_view storedName) {
-  const size_t last = storedName.find_last_of("\\/:");
-  if (last == std::string_view::npos) {
-    return std::string(storedName);
-  }
-  return std::string(storedName.substr(last + 1));
+  std::string name(storedName);
+  return name.substr(SplitPath(name).directory.size());
 }
 
 std::string DecipheredName(std::string_view storedName) {

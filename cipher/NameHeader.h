@@ -25,9 +25,10 @@ constexpr size_t NameHeaderSize(size_t nameLength) {
 // name holds at most MaxStoredNameLength characters.
 size_t PlaceNameHeader(std::string_view storedName, uint8_t *out);
 
-// The stored name cut to its last component: everything up to and including
-// the last "\", "/" or ":" is dropped, so that the name designates a file in
-// the current directory.
+// The stored name cut to its last component: its directory part, as the
+// system splits names, is dropped, so that the output always lies in the
+// current directory. On Linux only "/" separates; "\" and ":" are ordinary
+// characters of a name and stay.
 std::string BareStoredName(std::string_view storedName);
 
 // The name under which a file is deciphered: "$" and the bare stored name.

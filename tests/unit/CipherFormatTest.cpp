@@ -138,14 +138,14 @@ TEST(DecipheredName, IsDollarAndTheLastComponentOfTheStoredName) {
   const DecipheredNameCase cases[] = {
       {"REPORT.TXT", "$REPORT.TXT"},
       {"", "$"},
-      {"DIR\\REPORT.TXT", "$REPORT.TXT"},
-      {"C:REPORT.TXT", "$REPORT.TXT"},
-      {"C:\\DIR\\SUB\\A.B", "$A.B"},
+      {"DIR\\REPORT.TXT", "$DIR\\REPORT.TXT"}, // "\" and ":" are ordinary characters
+      {"C:REPORT.TXT", "$C:REPORT.TXT"},
+      {"C:\\DIR\\SUB\\A.B", "$C:\\DIR\\SUB\\A.B"},
       {"../../etc/passwd", "$passwd"},
       {"/abs/name", "$name"},
-      {"a\\b/c", "$c"}, // the last of any separator counts,
-      {"a/b\\c", "$c"}, // in either order
-      {"a/b:c\\d", "$d"},
+      {"a\\b/c", "$c"},
+      {"a/b\\c", "$b\\c"},
+      {"a/b:c/d", "$d"},
       {"DIR/", "$"}, // nothing after the last separator
       {"..", "$.."}, // no separator: kept whole
       {"a.b.c", "$a.b.c"},
