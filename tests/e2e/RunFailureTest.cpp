@@ -1,0 +1,201 @@
+// How the runs end when they cannot go on: a missing key file (the run-time
+// error report, error 2), an empty key file (a message and exit status 1),
+// both before any output exists; a full disk (error 101), which keeps the
+// blocks written before it. Whatever happens, the plain files, the key file
+// and any file named at the prompt stay as they were until the run writes.
+#include "RunSupport.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+// Every case starts from the key file and REPORT.TXT of 30,000 bytes: two
+// full blocks.
+const size_t kPlainSize = 30000;
+
+void OldOutput(const Sandbox &sandbox) {
+  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+}
+void EncipheredInput(const Sandbox &sandbox) {
+  sandbox.WriteFile("REPORT.cpt", EncipheredForm(sandbox.ReadFile(kKeyName), "REPORT.TXT",
+                                                 sandbox.ReadFile("REPORT.TXT")));
+}
+void NoKey(const Sandbox &sandbox) {
+  Remove(sandbox, kKeyName);
+}
+void EmptyKey(const Sandbox &sandbox) {
+  sandbox.WriteFile(kKeyName, "");
+}
+
+struct FailureCase {
+  const char *name;
+  const char *program;
+  std::vector<void (*)(const Sandbox &)> prepare; // in this order
+  std::string argument;
+  std::optional<std::string> typed; // the answer at the prompt
+  std::optional<unsigned long> fileSizeLimit;
+  std::string console; // before the report; "%D" is the current directory
+  int status;          // the report's number, or 1: no report
+  // The output that stays, and how many bytes of its complete form it holds:
+  // REPORT.cpt of the encryptor, $REPORT.TXT of the decryptor.
+  std::optional<std::pair<std::string, size_t>> kept;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::string kPrompt = PromptFor("REPORT.cpt");
+const std::string kEmptyKey = "%D/kestrix.exe is empty.\n";
+
+const FailureCase kFailureCases[] = {
+    // The key file is opened before the output is created.
+    {"EncryptorMissingKey", kEncryptor, {NoKey}, "REPORT.TXT", {}, {}, "", 2, {}},
+    {"EncryptorMissingKeyAfterNewName",
+     kEncryptor,
+     {OldOutput, NoKey},
+     "REPORT.TXT",
+     "NEW.cpt",
+     {},
+     kPrompt + "NEW.cpt\n",
+     2,
+     {}},
+    {"EncryptorMissingKeyAfterExistingName",
+     kEncryptor,
+     {OldOutput, NoKey, [](const Sandbox &sandbox) { sandbox.WriteFileOfSize("OLD.BIN", 500, 3); }},
+     "REPORT.TXT",
+     "OLD.BIN",
+     {},
+     kPrompt + "OLD.BIN\n",
+     2,
+     {}},
+    {"EncryptorMissingKeyAfterArgument",
+     kEncryptor,
+     {OldOutput, NoKey},
+     "REPORT.TXT",
+     "REPORT.TXT",
+     {},
+     kPrompt + "REPORT.TXT\n",
+     2,
+     {}},
+    {"DecryptorMissingKey", kDecryptor, {EncipheredInput, NoKey}, "REPORT.cpt", {}, {}, "", 2, {}},
+
+    {"EncryptorEmptyKey", kEncryptor, {EmptyKey}, "REPORT.TXT", {}, {}, kEmptyKey, 1, {}},
+    {"EncryptorEmptyKeyAfterNewName",
+     kEncryptor,
+     {OldOutput, EmptyKey},
+     "REPORT.TXT",
+     "NEW.cpt",
+     {},
+     kPrompt + "NEW.cpt\n" + kEmptyKey,
+     1,
+     {}},
+    {"DecryptorEmptyKey",
+     kDecryptor,
+     {EncipheredInput, EmptyKey},
+     "REPORT.cpt",
+     {},
+     {},
+     kEmptyKey,
+     1,
+     {}},
+
+    // The encryptor shows the progress before it writes the block, the
+    // decryptor after.
+    {"EncryptorFileSizeLimitWithinSecondBlock",
+     kEncryptor,
+     {},
+     "REPORT.TXT",
+     {},
+     20000,
+     Encrypting("REPORT.TXT") + Progress({50, 100}),
+     101,
+     std::pair<std::string, size_t>{"REPORT.cpt", 20000}},
+    {"EncryptorFileSizeLimitAtEndOfFirstBlock",
+     kEncryptor,
+     {},
+     "REPORT.TXT",
+     {},
+     15011,
+     Encrypting("REPORT.TXT") + Progress({50, 100}),
+     101,
+     std::pair<std::string, size_t>{"REPORT.cpt", 15011}},
+    {"EncryptorFileSizeLimitZero",
+     kEncryptor,
+     {},
+     "REPORT.TXT",
+     {},
+     0,
+     Encrypting("REPORT.TXT") + Progress({50}),
+     101,
+     std::pair<std::string, size_t>{"REPORT.cpt", 0}},
+    {"EncryptorDevFullAtPrompt",
+     kEncryptor,
+     {OldOutput},
+     "REPORT.TXT",
+     "/dev/full",
+     {},
+     kPrompt + "/dev/full\n" + Encrypting("REPORT.TXT") + Progress({50}),
+     101,
+     {}},
+    {"DecryptorFileSizeLimitWithinFirstBlock",
+     kDecryptor,
+     {EncipheredInput},
+     "REPORT.cpt",
+     {},
+     10000,
+     Decrypting("REPORT.cpt"),
+     101,
+     std::pair<std::string, size_t>{"$REPORT.TXT", 10000}},
+    {"DecryptorFileSizeLimitAtEndOfFirstBlock",
+     kDecryptor,
+     {EncipheredInput},
+     "REPORT.cpt",
+     {},
+     14989,
+     Decrypting("REPORT.cpt") + Progress({50}),
+     101,
+     std::pair<std::string, size_t>{"$REPORT.TXT", 14989}},
+};
+
+class RunFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RunFailure, EndsAndLeavesEveryOtherFileAsItWas) {
+  const FailureCase &c = GetParam();
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, 10001, 7);
+  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", kPlainSize, 1);
+  for (auto prepare : c.prepare) {
+    prepare(sandbox);
+  }
+  Tree expected = Snapshot(sandbox);
+
+  RunOptions options(Mode::Terminal);
+  if (c.typed) {
+    options.script = {WaitFor(OnScreen(kPrompt)), WaitForRawInput(), Send(*c.typed + "\r")};
+  }
+  if (c.fileSizeLimit) {
+    options.FileSizeLimit(*c.fileSizeLimit);
+  }
+  RunResult result = sandbox.Run(c.program, {c.argument}, options);
+  EXPECT_TRUE(ShowsConsoleAndReport(result, Mode::Terminal, InSandbox(sandbox, c.console),
+                                    c.status == 1 ? "" : RunErrorReport(c.status), c.status));
+  if (c.kept) {
+    const std::string complete = std::string_view(c.program) == kEncryptor
+                                     ? EncipheredForm(key, "REPORT.TXT", plain)
+                                     : plain;
+    expected[c.kept->first] = complete.substr(0, c.kept->second);
+  }
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFileAndFullDisk, RunFailure, testing::ValuesIn(kFailureCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace e2e
