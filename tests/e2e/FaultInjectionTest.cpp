@@ -1,0 +1,371 @@
+// Faults under a run: a key file that is missing, wrong or goes away, an input
+// that goes away or is emptied after its validation, a full disk, and outputs
+// that may not be written. Each case ends with the report or message it names
+// and its exit status, leaves exactly the files it names, and every plain file
+// byte for byte as it was.
+#include "FaultSupport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e::fault {
+namespace {
+
+const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
+
+std::string Prompt(const std::string &defaultOutputName) {
+  return "\n" + defaultOutputName + kPromptTail;
+}
+
+// An output that a case expects: the first `length` bytes of what the program
+// writes for the named plain file (all of them when npos).
+struct Output {
+  std::string name;
+  std::string plain; // the plain file it comes from
+  size_t length = std::string::npos;
+};
+
+// ---------------------------------------------------------------------------
+// The key file: missing, a directory, unreadable, empty. Both programs open it
+// after the input and before any output exists.
+
+enum class KeyState { Missing, Directory, Unreadable, Empty };
+
+struct KeyCase {
+  const char *name;
+  const char *program;
+  KeyState state;
+  int runError; // the report's number; 0: the empty-key message and status 1
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const KeyCase kKeyCases[] = {
+    {"EncryptorKeyMissing", kEncryptor, KeyState::Missing, 2},
+    {"DecryptorKeyMissing", kDecryptor, KeyState::Missing, 2},
+    {"EncryptorKeyIsDirectory", kEncryptor, KeyState::Directory, 5},
+    {"DecryptorKeyIsDirectory", kDecryptor, KeyState::Directory, 5},
+    {"EncryptorKeyUnreadable", kEncryptor, KeyState::Unreadable, 5},
+    {"DecryptorKeyUnreadable", kDecryptor, KeyState::Unreadable, 5},
+    {"EncryptorKeyEmpty", kEncryptor, KeyState::Empty, 0},
+    {"DecryptorKeyEmpty", kDecryptor, KeyState::Empty, 0},
+};
+
+class KeyFileFault : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
+  const KeyCase &c = GetParam();
+  if (c.state == KeyState::Unreadable) {
+    if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  const bool encrypting = c.program == kEncryptor;
+  const std::string plain = Pattern(20000, 3);
+  const std::string input = encrypting ? "X.TXT" : "X.cpt";
+  placed.Write(input, encrypting ? plain : Enciphered("X.TXT", plain, StandardKey()));
+  std::vector<std::string> names{input};
+  switch (c.state) {
+  case KeyState::Missing:
+    break;
+  case KeyState::Directory:
+    sandbox.MakeDirectory("kestrix.exe");
+    names.push_back("kestrix.exe");
+    break;
+  case KeyState::Unreadable:
+    placed.Write("kestrix.exe", StandardKey());
+    sandbox.SetMode("kestrix.exe", 0);
+    names.push_back("kestrix.exe");
+    break;
+  case KeyState::Empty:
+    placed.Write("kestrix.exe", "");
+    names.push_back("kestrix.exe");
+    break;
+  }
+  RunOptions options(Mode::TerminalStdoutPiped);
+  if (c.state == KeyState::Unreadable) {
+    options.AsNobody();
+  }
+  RunResult result = sandbox.Run(c.program, {input}, options);
+  if (c.runError != 0) {
+    EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, "", c.runError));
+  } else {
+    EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
+                             StartDirectory(sandbox) + "/kestrix.exe is empty.\n", 1));
+  }
+  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  if (c.state == KeyState::Unreadable) {
+    sandbox.SetMode("kestrix.exe", 0644);
+  }
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, KeyFileFault, testing::ValuesIn(kKeyCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// Changes while the output-name prompt waits: after the match was validated
+// and before its input and key file are opened. The program is stopped at the
+// prompt, the file is changed, and the program goes on with the answer.
+
+enum class Change { RemoveKey, RemoveInput, EmptyInput };
+
+struct PromptChangeCase {
+  const char *name;
+  std::vector<std::string> plainFiles; // 20,000 bytes each
+  std::string takenName;               // an existing file under a default output name
+  std::string argument;
+  std::string promptFor; // the default output name whose prompt gets the change
+  Change change;
+  std::string changed; // the file the change hits
+  std::string answer;
+  std::string console; // the whole console, before the report if there is one
+  int runError;        // 0: exit status 0
+  std::vector<Output> outputs;
+};
+
+void PrintTo(const PromptChangeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const PromptChangeCase kPromptChangeCases[] = {
+    // The answer is the argument itself: the default name, which the run would
+    // create after opening the key; the key is gone by then.
+    {"KeyRemovedWhileFirstMatchAsks",
+     {"A.TXT", "B.TXT"},
+     "A.cpt",
+     "*.TXT",
+     "A.cpt",
+     Change::RemoveKey,
+     "kestrix.exe",
+     "*.TXT",
+     Prompt("A.cpt") + "*.TXT\n",
+     2,
+     {}},
+    // The first match is complete; the second stops at its key.
+    {"KeyRemovedBetweenMatches",
+     {"A.TXT", "B.TXT"},
+     "B.cpt",
+     "*.TXT",
+     "B.cpt",
+     Change::RemoveKey,
+     "kestrix.exe",
+     "NEWB.cpt",
+     "\nEncrypting A.TXT\n" + EncryptorProgress(20000, 5) + Prompt("B.cpt") + "NEWB.cpt\n",
+     2,
+     {{"A.cpt", "A.TXT"}}},
+    {"InputRemovedWhileAsking",
+     {"X.TXT"},
+     "X.cpt",
+     "X.TXT",
+     "X.cpt",
+     Change::RemoveInput,
+     "X.TXT",
+     "X.TXT",
+     Prompt("X.cpt") + "X.TXT\n",
+     2,
+     {}},
+    // An emptied input enciphers to its name header alone.
+    {"InputEmptiedWhileAsking",
+     {"X.TXT"},
+     "X.cpt",
+     "X.TXT",
+     "X.cpt",
+     Change::EmptyInput,
+     "X.TXT",
+     "NEW.cpt",
+     Prompt("X.cpt") + "NEW.cpt\n" + "\nEncrypting X.TXT\n" + EncryptorProgress(0, 5),
+     0,
+     {{"NEW.cpt", "X.TXT", 6}}},
+};
+
+class PromptWindowFault : public testing::TestWithParam<PromptChangeCase> {};
+
+TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
+  const PromptChangeCase &c = GetParam();
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  unsigned seed = 1;
+  for (const std::string &name : c.plainFiles) {
+    placed.Write(name, Pattern(20000, seed++));
+  }
+  placed.Write(c.takenName, Pattern(300, 99));
+  const std::string changedBytes = sandbox.ReadFile(c.changed);
+  std::vector<std::string> names = placed.Names();
+
+  WhileStopped changer(sandbox, [&] {
+    if (c.change == Change::EmptyInput) {
+      EmptyFile(sandbox, c.changed);
+    } else {
+      RemoveFile(sandbox, c.changed);
+    }
+  });
+  placed.Forget(c.changed);
+  if (c.change != Change::EmptyInput) {
+    names.erase(std::find(names.begin(), names.end(), c.changed));
+  }
+  const Mode mode = Mode::TerminalStdoutPiped;
+  RunResult result =
+      sandbox.Run(kEncryptor, {c.argument},
+                  RunOptions(mode, {WaitFor(OnScreen(Prompt(c.promptFor))), WaitForRawInput(),
+                                    SendSignal(SIGSTOP), Send(c.answer + "\r")}));
+  EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
+  if (c.runError != 0) {
+    EXPECT_TRUE(ShowsRunError(result, mode, c.console, c.runError));
+  } else {
+    EXPECT_TRUE(ConsoleShows(result, mode, c.console));
+  }
+  for (const Output &output : c.outputs) {
+    names.push_back(output.name);
+    std::string plain = output.plain == c.changed ? changedBytes : sandbox.ReadFile(output.plain);
+    EXPECT_TRUE(FileHolds(sandbox, output.name,
+                          Enciphered(output.plain, plain, StandardKey()).substr(0, output.length)));
+  }
+  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, PromptWindowFault, testing::ValuesIn(kPromptChangeCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// A full disk: a file-size limit for the program, or /dev/full. A block that is
+// stored only in part ends the program with report 101; what was written
+// before stays.
+
+struct FullDiskCase {
+  const char *name;
+  const char *program;
+  std::optional<unsigned long> fileSizeLimit;
+  std::string answer;     // typed at the prompt; the default output name then exists
+  std::string outputLink; // the decryptor's output name made a link to /dev/full
+  std::string console;
+  std::string output;  // the output left behind; empty: no new file
+  size_t outputLength; // it holds this many bytes of the complete output
+};
+
+void PrintTo(const FullDiskCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// X.TXT: 45,000 bytes, three full blocks.
+const std::string kEncrypting = "\nEncrypting X.TXT\n";
+const std::string kDecrypting = "\nDecrypting X.cpt\n";
+
+const FullDiskCase kFullDiskCases[] = {
+    {"EncryptorAtFirstBlock", kEncryptor, 0, "", "", kEncrypting + "\r33% done!", "X.cpt", 0},
+    {"EncryptorInTheMiddle", kEncryptor, 20000, "", "", kEncrypting + "\r33% done!\r67% done!",
+     "X.cpt", 20000},
+    {"EncryptorToDevFull", kEncryptor, std::nullopt, "/dev/full", "",
+     Prompt("X.cpt") + "/dev/full\n" + kEncrypting + "\r33% done!", "", 0},
+    {"DecryptorAtFirstBlock", kDecryptor, 0, "", "", kDecrypting, "$X.TXT", 0},
+    {"DecryptorInTheMiddle", kDecryptor, 20000, "", "", kDecrypting + "\r33% done!", "$X.TXT",
+     20000},
+    {"DecryptorToDevFull", kDecryptor, std::nullopt, "", "$X.TXT", kDecrypting, "", 0},
+};
+
+class FullDiskFault : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskFault, ReportsError101AndKeepsWhatWasWritten) {
+  const FullDiskCase &c = GetParam();
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  const bool encrypting = c.program == kEncryptor;
+  const std::string plain = Pattern(45000, 4);
+  const std::string enciphered = Enciphered("X.TXT", plain, StandardKey());
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
+  std::vector<Action> script;
+  if (!c.answer.empty()) {
+    placed.Write("X.cpt", Pattern(300, 99));
+    script = {WaitFor(OnScreen(Prompt("X.cpt"))), WaitForRawInput(), Send(c.answer + "\r")};
+  }
+  std::vector<std::string> names = placed.Names();
+  if (!c.outputLink.empty()) {
+    sandbox.MakeSymlink("/dev/full", c.outputLink);
+    names.push_back(c.outputLink);
+  }
+  RunOptions options(Mode::TerminalStdoutPiped, script);
+  if (c.fileSizeLimit) {
+    options.FileSizeLimit(*c.fileSizeLimit);
+  }
+  RunResult result = sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"}, options);
+  EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
+  if (!c.output.empty()) {
+    names.push_back(c.output);
+    const std::string &complete = encrypting ? enciphered : plain;
+    EXPECT_TRUE(FileHolds(sandbox, c.output, complete.substr(0, c.outputLength)));
+  }
+  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, FullDiskFault, testing::ValuesIn(kFullDiskCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// Outputs that the user may not write, as an unprivileged user: a closed
+// current directory, or a read-only file under the output name. The
+// encryptor's existence test fails on a read-only file, so it never asks.
+
+enum class Closed { Directory, OutputFile };
+
+struct UnwritableCase {
+  const char *name;
+  const char *program;
+  Closed closed;
+  std::string console;
+};
+
+void PrintTo(const UnwritableCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const UnwritableCase kUnwritableCases[] = {
+    {"EncryptorDirectoryClosed", kEncryptor, Closed::Directory, ""},
+    {"EncryptorDefaultOutputReadOnly", kEncryptor, Closed::OutputFile, ""},
+    {"DecryptorDirectoryClosed", kDecryptor, Closed::Directory, kDecrypting},
+    {"DecryptorOutputReadOnly", kDecryptor, Closed::OutputFile, kDecrypting},
+};
+
+class UnwritableOutputFault : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
+  const UnwritableCase &c = GetParam();
+  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  const bool encrypting = c.program == kEncryptor;
+  const std::string plain = Pattern(20000, 5);
+  const std::string input = encrypting ? "X.TXT" : "X.cpt";
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write(input, encrypting ? plain : Enciphered("X.TXT", plain, StandardKey()));
+  const std::string output = encrypting ? "X.cpt" : "$X.TXT";
+  if (c.closed == Closed::OutputFile) {
+    placed.Write(output, Pattern(300, 99));
+    sandbox.SetMode(output, 0444);
+  } else {
+    sandbox.SetMode("", 0555);
+  }
+  RunResult result =
+      sandbox.Run(c.program, {input}, RunOptions(Mode::TerminalStdoutPiped).AsNobody());
+  EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 5));
+  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, UnwritableOutputFault, testing::ValuesIn(kUnwritableCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace e2e::fault

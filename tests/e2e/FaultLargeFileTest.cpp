@@ -1,0 +1,56 @@
+// A plain file larger than 4 GiB, whose size and counts do not fit 32 bits.
+// It is a sparse file, and its enciphered form goes to standard output, here
+// a FIFO whose reader counts every byte, so that the disk is spared. The
+// progress line depends on the size alone; the first block must be what a
+// small file of the same name and zero bytes enciphers to.
+//
+// It reads 4 GiB: one run, and nothing else that large.
+#include "FaultSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace e2e::fault {
+namespace {
+
+// 2^32 + 3000: the last read holds 5296 bytes, so one more empty pass follows.
+constexpr uint64_t kHugeSize = (uint64_t{1} << 32) + 3000;
+
+const std::string kPrompt = "\nHUGE.cpt already exists.  Enter a new output file name.\n";
+
+TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string firstBlock =
+      Enciphered("HUGE.TXT", std::string(kBlockSize, '\0'), StandardKey());
+  // Takes the default output name, so that the prompt offers standard output.
+  placed.Write("HUGE.cpt", firstBlock);
+  SetFileSize(sandbox, "HUGE.TXT", kHugeSize);
+  CountingReader reader(sandbox, "output.fifo", firstBlock.size());
+
+  RunResult result = sandbox.Run(
+      kEncryptor, {"HUGE.TXT"},
+      RunOptions(Mode::Terminal, {WaitFor(OnScreen(kPrompt)), WaitForRawInput(), Send("\r")})
+          .StdoutTo("output.fifo")
+          .Timeout(100));
+  // Not ExitedWith: its message would hold the whole screen, a line per block.
+  ASSERT_TRUE(result.exited && result.exitStatus == 0)
+      << DescribeEnd(result) << "; the screen ends \""
+      << Printable(result.screen.substr(result.screen.size() -
+                                        std::min<size_t>(result.screen.size(), 200)))
+      << "\"";
+  const std::string head = OnScreen(kPrompt + "\n" + "\nEncrypting HUGE.TXT\n");
+  EXPECT_TRUE(SameBytes(result.screen.substr(0, head.size()), head));
+  EXPECT_TRUE(SameProgress(std::string_view(result.screen).substr(head.size()),
+                           EncryptorProgress(kHugeSize, 8)));
+  EXPECT_EQ(reader.Count(), 1 + 8 + kHugeSize) << "bytes written to standard output";
+  EXPECT_TRUE(SameBytesBriefly(reader.Head(), firstBlock)) << "the first block";
+  EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf("HUGE.TXT")), kHugeSize);
+  EXPECT_TRUE(HoldsExactly(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+} // namespace
+} // namespace e2e::fault

@@ -1,0 +1,448 @@
+#include "FaultSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace e2e::fault {
+namespace {
+
+// The percentage after one more pass over a file of this size, as the
+// progress line keeps it: one block's share added, at most 100.
+double NextPercentage(double percentage, uint64_t size) {
+  if (size == 0) {
+    return 100.0;
+  }
+  percentage = percentage + (static_cast<double>(kBlockSize) / static_cast<double>(size)) * 100.0;
+  return percentage > 100.0 ? 100.0 : percentage;
+}
+
+void AppendPass(std::string &text, double percentage) {
+  text += '\r';
+  text += std::to_string(static_cast<long long>(std::floor(percentage + 0.5)));
+  text += "% done!";
+}
+
+// The passes of a progress text, each without its leading "\r".
+std::vector<std::string_view> Passes(std::string_view text) {
+  std::vector<std::string_view> passes;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text[at] == '\r' ? at + 1 : at;
+    size_t next = text.find('\r', start);
+    if (next == std::string_view::npos) {
+      next = text.size();
+    }
+    passes.push_back(text.substr(start, next - start));
+    at = next;
+  }
+  return passes;
+}
+
+std::string Window(std::string_view bytes, size_t from, size_t length) {
+  return (from > 0 ? "..." : "") + Printable(bytes.substr(from, length)) +
+         (from + length < bytes.size() ? "..." : "");
+}
+
+void Fail(const std::string &what) {
+  ADD_FAILURE() << what << ": " << std::strerror(errno);
+}
+
+} // namespace
+
+std::string StandardKey() {
+  return Pattern(20011, 7);
+}
+
+std::string EncryptorProgress(uint64_t plainSize, size_t nameLength) {
+  std::string text;
+  double percentage = 0;
+  uint64_t left = plainSize;
+  uint64_t header = 1 + nameLength;
+  for (;;) {
+    uint64_t read = std::min(left, kBlockSize);
+    left -= read;
+    uint64_t count = read + header;
+    header = 0;
+    percentage = NextPercentage(percentage, plainSize);
+    AppendPass(text, percentage);
+    if (count < kShortBlockLimit) {
+      return text;
+    }
+  }
+}
+
+std::string DecryptorProgress(uint64_t encipheredSize) {
+  std::string text;
+  double percentage = 0;
+  uint64_t left = encipheredSize;
+  for (;;) {
+    uint64_t read = std::min(left, kBlockSize);
+    left -= read;
+    percentage = NextPercentage(percentage, encipheredSize);
+    AppendPass(text, percentage);
+    if (read < kShortBlockLimit) {
+      return text;
+    }
+  }
+}
+
+testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  std::vector<std::string_view> got = Passes(actual), want = Passes(expected);
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    ++at;
+  }
+  auto around = [at](const std::vector<std::string_view> &passes) {
+    std::string text;
+    size_t from = at > 2 ? at - 2 : 0;
+    for (size_t i = from; i < passes.size() && i < at + 3; ++i) {
+      text += "\\r" + Printable(passes[i]);
+    }
+    return (from > 0 ? "..." : "") + text + (at + 3 < passes.size() ? "..." : "");
+  };
+  return testing::AssertionFailure()
+         << "the progress line differs at pass " << at + 1 << " (actual has " << got.size()
+         << " passes, expected " << want.size() << ")\n  expected: \"" << around(want)
+         << "\"\n  actual:   \"" << around(got) << "\"";
+}
+
+std::string DefaultOutputName(const std::string &foundName) {
+  return foundName.substr(0, foundName.find('.')) + ".cpt";
+}
+
+std::string Enciphered(const std::string &name, const std::string &plain, const std::string &key) {
+  Sandbox reference;
+  reference.WriteFile("kestrix.exe", key);
+  reference.WriteFile(name, plain);
+  RunResult result = reference.Run(kEncryptor, {name}, RunOptions(Mode::NoTerminal));
+  std::string output = DefaultOutputName(name);
+  if (!result.exited || result.exitStatus != 0 || !reference.Exists(output)) {
+    ADD_FAILURE() << "the reference run enciphering " << name << " failed: " << DescribeEnd(result)
+                  << ", console \"" << Printable(result.stdout_) << "\"";
+    return {};
+  }
+  return reference.ReadFile(output);
+}
+
+std::string RunErrorPattern(int number, std::string_view lineEnd) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return "Runtime error " + std::string(digits) + " at [0-9A-F]{4}:[0-9A-F]{4}\\." +
+         std::string(lineEnd);
+}
+
+testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
+                                       std::string_view consoleBefore, int number) {
+  if (testing::AssertionResult ended = ExitedWith(result, number); !ended) {
+    return ended;
+  }
+  const bool terminal = mode != Mode::NoTerminal;
+  const std::string console = terminal ? OnScreen(consoleBefore) : std::string(consoleBefore);
+  const std::string lineEnd = mode == Mode::Terminal ? "\r\n" : "\n";
+  // Without a pipe of its own the report follows the console where the cursor stands.
+  const std::string &shared = terminal ? result.screen : result.stdout_;
+  bool consoleRight = false;
+  std::string report, rest;
+  if (mode == Mode::TerminalStdoutPiped) {
+    consoleRight = result.screen == console;
+    report = result.stdout_;
+  } else {
+    consoleRight = shared.compare(0, console.size(), console) == 0;
+    report = shared.substr(std::min(console.size(), shared.size()));
+    rest = mode == Mode::Terminal ? result.stdout_ : result.stderr_;
+  }
+  if (consoleRight && rest.empty() &&
+      std::regex_match(report, std::regex(RunErrorPattern(number, lineEnd)))) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "expected the console \"" << Printable(console) << "\" and the report \""
+         << Printable(RunErrorPattern(number, lineEnd)) << "\" (" << ModeName(mode)
+         << ")\n  screen: \"" << Printable(result.screen) << "\"\n  stdout: \""
+         << Printable(result.stdout_) << "\"\n  stderr: \"" << Printable(result.stderr_) << "\"";
+}
+
+testing::AssertionResult TerminalRestored(const RunResult &result) {
+  if (!result.termiosBefore || !result.termiosAfter) {
+    return testing::AssertionFailure() << "the terminal settings were not read";
+  }
+  return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
+}
+
+testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int signal,
+                                                    std::string_view screen) {
+  if (testing::AssertionResult killed = KilledBy(result, signal); !killed) {
+    return killed;
+  }
+  if (testing::AssertionResult same = SameBytes(result.screen, OnScreen(screen)); !same) {
+    return testing::AssertionFailure() << "on the screen: " << same.message();
+  }
+  return TerminalRestored(result);
+}
+
+testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
+                                      const std::string &directory) {
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> actual = sandbox.List(directory);
+  if (actual == names) {
+    return testing::AssertionSuccess();
+  }
+  auto list = [](const std::vector<std::string> &entries) {
+    std::string text;
+    for (const std::string &entry : entries) {
+      text += (text.empty() ? "\"" : ", \"") + Printable(entry) + "\"";
+    }
+    return "{" + text + "}";
+  };
+  return testing::AssertionFailure() << "the directory \"" << Printable(directory) << "\" holds "
+                                     << list(actual) << "\n  expected " << list(names);
+}
+
+testing::AssertionResult SameBytesBriefly(std::string_view actual, std::string_view expected) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  size_t at = static_cast<size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+      actual.begin());
+  size_t from = at > 16 ? at - 16 : 0;
+  return testing::AssertionFailure()
+         << "the bytes differ at offset " << at << " (" << actual.size() << " bytes, expected "
+         << expected.size() << ")\n  expected: \"" << Window(expected, from, 32)
+         << "\"\n  actual:   \"" << Window(actual, from, 32) << "\"";
+}
+
+testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
+                                   std::string_view expected) {
+  if (!sandbox.Exists(name)) {
+    return testing::AssertionFailure() << "\"" << Printable(name) << "\" does not exist";
+  }
+  if (testing::AssertionResult same = SameBytesBriefly(sandbox.ReadFile(name), expected); !same) {
+    return testing::AssertionFailure() << "in \"" << Printable(name) << "\": " << same.message();
+  }
+  return testing::AssertionSuccess();
+}
+
+const std::string &PlacedFiles::Write(const std::string &name, std::string bytes) {
+  sandbox_.WriteFile(name, bytes);
+  return files_[name] = std::move(bytes);
+}
+
+std::vector<std::string> PlacedFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto &[name, bytes] : files_) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+testing::AssertionResult PlacedFiles::Unchanged() const {
+  for (const auto &[name, bytes] : files_) {
+    if (testing::AssertionResult same = FileHolds(sandbox_, name, bytes); !same) {
+      return testing::AssertionFailure() << "a placed file changed: " << same.message();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+void SetFileSize(const Sandbox &sandbox, const std::string &name, uint64_t size) {
+  std::string path = sandbox.PathOf(name);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Fail("open " + path);
+    return;
+  }
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    Fail("ftruncate " + path);
+  }
+  close(fd);
+}
+
+void MakeFifo(const Sandbox &sandbox, const std::string &name) {
+  if (mkfifo(sandbox.PathOf(name).c_str(), 0644) != 0) {
+    Fail("mkfifo " + sandbox.PathOf(name));
+  }
+}
+
+bool MakeNullDevice(const Sandbox &sandbox, const std::string &name) {
+  return mknod(sandbox.PathOf(name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+void RemoveFile(const Sandbox &sandbox, const std::string &name) {
+  if (unlink(sandbox.PathOf(name).c_str()) != 0) {
+    Fail("unlink " + sandbox.PathOf(name));
+  }
+}
+
+void EmptyFile(const Sandbox &sandbox, const std::string &name) {
+  if (truncate(sandbox.PathOf(name).c_str(), 0) != 0) {
+    Fail("truncate " + sandbox.PathOf(name));
+  }
+}
+
+std::string StartDirectory(const Sandbox &sandbox, const std::string &directory) {
+  return std::filesystem::canonical(sandbox.PathOf(directory)).string();
+}
+
+WhileStopped::WhileStopped(const Sandbox &sandbox, std::function<void()> change,
+                           std::string directory)
+    : directory_(StartDirectory(sandbox, directory)), change_(std::move(change)),
+      watcher_([this] { Watch(); }) {}
+
+WhileStopped::~WhileStopped() {
+  Finish();
+}
+
+bool WhileStopped::Changed() {
+  Finish();
+  return changed_;
+}
+
+void WhileStopped::Finish() {
+  stop_ = true;
+  if (watcher_.joinable()) {
+    watcher_.join();
+  }
+}
+
+namespace {
+
+// Whether the process is stopped, a child of this one, and works in the directory.
+bool StoppedChildIn(const std::string &pid, const std::string &directory) {
+  std::ifstream statFile("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  size_t paren = stat.rfind(')'); // after the command name, which may hold anything
+  if (paren == std::string::npos) {
+    return false;
+  }
+  std::istringstream fields(stat.substr(paren + 1));
+  char state = 0;
+  long parent = 0;
+  fields >> state >> parent;
+  if (state != 'T' || parent != getpid()) {
+    return false;
+  }
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + pid + "/cwd", error).string() == directory;
+}
+
+} // namespace
+
+void WhileStopped::Watch() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    DIR *processes = opendir("/proc");
+    pid_t found = 0;
+    while (const dirent *entry = processes != nullptr ? readdir(processes) : nullptr) {
+      std::string pid = entry->d_name;
+      if (pid.find_first_not_of("0123456789") == std::string::npos &&
+          StoppedChildIn(pid, directory_)) {
+        found = static_cast<pid_t>(std::stol(pid));
+        break;
+      }
+    }
+    if (processes != nullptr) {
+      closedir(processes);
+    }
+    if (found != 0) {
+      change_();
+      changed_ = true;
+      kill(found, SIGCONT);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+CountingReader::CountingReader(const Sandbox &sandbox, const std::string &name, size_t keepHead)
+    : path_(sandbox.PathOf(name)), keepHead_(keepHead) {
+  if (mkfifo(path_.c_str(), 0644) != 0) {
+    Fail("mkfifo " + path_);
+    return;
+  }
+  reader_ = std::thread([this] { Read(); });
+}
+
+CountingReader::~CountingReader() {
+  Finish();
+}
+
+uint64_t CountingReader::Count() {
+  Finish();
+  return count_;
+}
+
+const std::string &CountingReader::Head() {
+  Finish();
+  return head_;
+}
+
+void CountingReader::Read() {
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    done_ = true;
+    return;
+  }
+  // The head is read; the rest is moved to /dev/null inside the kernel and
+  // only counted, which spares copying gigabytes through this process.
+  int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = 0;
+    if (head_.size() < keepHead_ || sink < 0) {
+      got = read(fd, buffer.data(), buffer.size());
+      if (got > 0 && head_.size() < keepHead_) {
+        head_.append(buffer.data(), std::min(static_cast<size_t>(got), keepHead_ - head_.size()));
+      }
+    } else {
+      got = splice(fd, nullptr, sink, nullptr, size_t{1} << 20, SPLICE_F_MOVE);
+    }
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    count_ += static_cast<uint64_t>(got);
+  }
+  if (sink >= 0) {
+    close(sink);
+  }
+  close(fd);
+  done_ = true;
+}
+
+// After the run: a reader still waiting for a writer that never came is let go.
+void CountingReader::Finish() {
+  if (!reader_.joinable()) {
+    return;
+  }
+  while (!done_) {
+    int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  reader_.join();
+}
+
+} // namespace e2e::fault
