@@ -36,6 +36,14 @@ void EncryptMatch(const std::string &argument, const std::string &inputPath,
                   const std::string &foundName, const std::string &keyPath, Buffers &buffers) {
   if (CheckMatch(inputPath, foundName, ExtensionRule::RefuseEnciphered) != CheckResult::Accepted)
     return;
+  // The file deciphers as "$" and its name: a name that leaves no room for the
+  // "$" could be enciphered but never restored.
+  if (foundName.size() + 1 > LongestName()) {
+    ConsoleWrite(inputPath);
+    ConsoleWrite(" has a name too long to be restored; it is not encrypted.");
+    ConsoleWriteLineEnd();
+    return;
+  }
   double percentage = 0;
   const ProtectedFiles protectedFiles{inputPath, keyPath};
   std::string outputName =

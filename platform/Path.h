@@ -1,6 +1,7 @@
 // Names of files and directories in the form of the system the program runs on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct PathParts {
@@ -13,6 +14,9 @@ PathParts SplitPath(const std::string &path);
 
 // The character that joins a directory and a name.
 char DirectorySeparator();
+
+// The longest name a directory entry may have in the current directory.
+size_t LongestName();
 
 // The current directory, with no separator at its end except at the root.
 std::string CurrentDirectory();

@@ -25,6 +25,11 @@ PathParts SplitPath(const std::string &path) {
 
 char DirectorySeparator() { return '/'; }
 
+size_t LongestName() {
+  long longest = pathconf(".", _PC_NAME_MAX);
+  return longest > 0 ? static_cast<size_t>(longest) : 255;
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -61,7 +61,6 @@ struct NameCase {
   const char *name;
   std::string foundName;
   std::string outputName;
-  bool restorable; // "$" and the found name is a name this system takes
 };
 
 void PrintTo(const NameCase &c, std::ostream *os) {
@@ -71,15 +70,15 @@ void PrintTo(const NameCase &c, std::ostream *os) {
 // The output name is what comes before the found name's first "." and
 // ".cpt"; the name header holds the whole found name, which restores.
 const NameCase kNameCases[] = {
-    {"NoExtension", "README", "README.cpt", true},
-    {"SeveralDots", "archive.tar.gz", "archive.cpt", true},
-    {"LeadingDot", ".profile", ".cpt", true},
-    {"MixedCaseCptIsPlain", "X.Cpt", "X.cpt", true},
-    {"BackslashAndColonAreOrdinary", "C:\\DOS\\A:B.TXT", "C:\\DOS\\A:B.cpt", true},
-    {"BlanksAndNonAscii", "My File \xc3\xa9.txt", "My File \xc3\xa9.cpt", true},
-    {"LongNameIsNotCut", std::string(200, 'L') + ".TXT", std::string(200, 'L') + ".cpt", true},
-    // 255 bytes, the longest name: "$" and it would be one byte too long.
-    {"LongestName", std::string(251, 'N') + ".TXT", std::string(251, 'N') + ".cpt", false},
+    {"NoExtension", "README", "README.cpt"},
+    {"SeveralDots", "archive.tar.gz", "archive.cpt"},
+    {"LeadingDot", ".profile", ".cpt"},
+    {"MixedCaseCptIsPlain", "X.Cpt", "X.cpt"},
+    {"BackslashAndColonAreOrdinary", "C:\\DOS\\A:B.TXT", "C:\\DOS\\A:B.cpt"},
+    {"BlanksAndNonAscii", "My File \xc3\xa9.txt", "My File \xc3\xa9.cpt"},
+    {"LongNameIsNotCut", std::string(200, 'L') + ".TXT", std::string(200, 'L') + ".cpt"},
+    // 254 bytes: "$" and it is the longest name there is.
+    {"LongestRestorableName", std::string(250, 'N') + ".TXT", std::string(250, 'N') + ".cpt"},
 };
 
 class EncryptOutputName : public testing::TestWithParam<NameCase> {};
@@ -94,16 +93,33 @@ TEST_P(EncryptOutputName, IsTheNamePartWithCptAndTheHeaderHoldsTheWholeName) {
   Tree expected{{kKeyName, key},
                 {c.foundName, plain},
                 {c.outputName, EncipheredForm(key, c.foundName, plain)}};
-  if (c.restorable) {
-    RunResult restoring = sandbox.Run(kDecryptor, {c.outputName});
-    EXPECT_TRUE(ExitedWith(restoring, 0));
-    expected["$" + c.foundName] = plain;
-  }
+  RunResult restoring = sandbox.Run(kDecryptor, {c.outputName});
+  EXPECT_TRUE(ExitedWith(restoring, 0));
+  expected["$" + c.foundName] = plain;
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(FoundNames, EncryptOutputName, testing::ValuesIn(kNameCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// A name of 255 bytes, the longest there is, would decipher as "$" and itself,
+// one byte too long for any directory: such a file could never come back, so
+// it is not enciphered at all, and the run goes on with the next match.
+TEST(EncryptOutputName, RefusesANameThatCouldNeverBeRestored) {
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  const std::string longest = std::string(251, 'N') + ".TXT";
+  const std::string plain = sandbox.WriteFileOfSize(longest, 300, 1);
+  const std::string next = sandbox.WriteFileOfSize("O.TXT", 300, 2);
+  RunResult result = sandbox.Run(kEncryptor, {"*.TXT"});
+  EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
+                           longest + " has a name too long to be restored; it is not encrypted.\n" +
+                               Encrypting("O.TXT") + Progress({100})));
+  EXPECT_TRUE(DirectoryHolds(sandbox, {{kKeyName, key},
+                                       {longest, plain},
+                                       {"O.TXT", next},
+                                       {"O.cpt", EncipheredForm(key, "O.TXT", next)}}));
+}
 
 // The input comes from the argument's directory, validated there; the output
 // and the key file are in the current directory. A file of the same name here
