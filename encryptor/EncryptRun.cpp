@@ -39,7 +39,7 @@ void EncryptMatch(const std::string &argument, const std::string &inputPath,
   // The file deciphers as "$" and its name: a name that leaves no room for the
   // "$" could be enciphered but never restored.
   if (foundName.size() + 1 > LongestName()) {
-    ConsoleWrite(inputPath);
+    ConsoleWrite(foundName);
     ConsoleWrite(" has a name too long to be restored; it is not encrypted.");
     ConsoleWriteLineEnd();
     return;
@@ -75,10 +75,8 @@ void EncryptMatch(const std::string &argument, const std::string &inputPath,
     size_t n = BlockRead(input, buffers.input, BlockSize);
     size_t count = 0;
     if (!headerDone) {
-      uint8_t header[MaxNameHeader];
-      size_t headerSize = PlaceNameHeader(foundName, header);
-      for (size_t i = 0; i < headerSize; ++i)
-        buffers.output[count++] = Encipher(header[i], NextDelta(stream));
+      count = PlaceNameHeader(foundName, buffers.output);
+      EncipherBytes(stream, buffers.output, buffers.output, count);
       headerDone = true;
     }
     EncipherBytes(stream, buffers.input, buffers.output + count, n);
