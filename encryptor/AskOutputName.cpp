@@ -5,7 +5,8 @@
 
 namespace {
 
-bool Acceptable(const std::string &answer, bool keepsDefault, const ProtectedFiles &protectedFiles) {
+bool Acceptable(const std::string &answer, bool keepsDefault,
+                const ProtectedFiles &protectedFiles) {
   if (WritesOver(answer, protectedFiles))
     return false;
   // The empty name is standard output; raw enciphered bytes on a terminal

@@ -8,7 +8,8 @@ double NextPercentage(double percentage, uint64_t inputSize) {
   // An input emptied after its validation has no share to add: it is done.
   if (inputSize == 0)
     return 100.0;
-  percentage = percentage + (static_cast<double>(BlockSize) / static_cast<double>(inputSize)) * 100.0;
+  percentage =
+      percentage + (static_cast<double>(BlockSize) / static_cast<double>(inputSize)) * 100.0;
   return percentage > 100.0 ? 100.0 : percentage;
 }
 

@@ -41,8 +41,7 @@ void Close(File &file, OnFailure onFailure = OnFailure::Stop,
 uint64_t FileSize(const File &file, SourcePlace where = SourcePlace::Current());
 
 // Past the end is allowed.
-void Seek(File &file, uint64_t record,
-          SourcePlace where = SourcePlace::Current());
+void Seek(File &file, uint64_t record, SourcePlace where = SourcePlace::Current());
 
 // Move up to count records; return the whole records moved. A short transfer
 // (end of file, full disk) is no failure: the count tells.

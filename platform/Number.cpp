@@ -2,6 +2,10 @@
 
 #include <cmath>
 
-int64_t RoundHalfUp(double value) { return static_cast<int64_t>(std::floor(value + 0.5)); }
+int64_t RoundHalfUp(double value) {
+  return static_cast<int64_t>(std::floor(value + 0.5));
+}
 
-std::string FormatWholeNumber(double value) { return std::to_string(RoundHalfUp(value)); }
+std::string FormatWholeNumber(double value) {
+  return std::to_string(RoundHalfUp(value));
+}

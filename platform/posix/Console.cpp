@@ -98,10 +98,13 @@ std::string ReadPlainLine() {
 
 } // namespace
 
-void ConsoleWrite(std::string_view text) { TerminalWrite(text); }
+void ConsoleWrite(std::string_view text) {
+  TerminalWrite(text);
+}
 
-void ConsoleWriteLineEnd() { TerminalWrite("\n"); }
-
+void ConsoleWriteLineEnd() {
+  TerminalWrite("\n");
+}
 
 void ConsoleRewriteLine(std::string_view text) {
   char line[128];
@@ -111,4 +114,6 @@ void ConsoleRewriteLine(std::string_view text) {
   TerminalWrite(std::string_view(line, size + 1));
 }
 
-std::string ConsoleReadLine() { return TerminalCanEdit() ? EditLine() : ReadPlainLine(); }
+std::string ConsoleReadLine() {
+  return TerminalCanEdit() ? EditLine() : ReadPlainLine();
+}

@@ -51,4 +51,6 @@ int FindFirst(const std::string &pattern, DirSearch &search) {
   return Advance(search);
 }
 
-int FindNext(DirSearch &search) { return Advance(search); }
+int FindNext(DirSearch &search) {
+  return Advance(search);
+}

@@ -20,16 +20,22 @@ File Fail(int number, OnFailure onFailure, SourcePlace where) {
   return File{};
 }
 
-int Handle(const File &file) { return static_cast<int>(file.handle); }
+int Handle(const File &file) {
+  return static_cast<int>(file.handle);
+}
 
-bool HoldsNul(const std::string &name) { return name.find('\0') != std::string::npos; }
+bool HoldsNul(const std::string &name) {
+  return name.find('\0') != std::string::npos;
+}
 
 } // namespace
 
-bool IsOpen(const File &file) { return file.handle >= 0; }
+bool IsOpen(const File &file) {
+  return file.handle >= 0;
+}
 
-File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
-                  OnFailure onFailure, SourcePlace where) {
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access, OnFailure onFailure,
+                  SourcePlace where) {
   if (name.empty())
     return File{STDIN_FILENO, recordSize, true};
   if (HoldsNul(name))
@@ -168,7 +174,8 @@ bool StatOf(const std::string &name, struct stat &st) {
 } // namespace
 
 bool SameFile(const std::string &first, const std::string &second) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return StatOf(first, a) && StatOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -177,4 +184,6 @@ bool NameExists(const std::string &name) {
   return !HoldsNul(name) && lstat(name.c_str(), &st) == 0;
 }
 
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}

@@ -23,7 +23,9 @@ PathParts SplitPath(const std::string &path) {
   return parts;
 }
 
-char DirectorySeparator() { return '/'; }
+char DirectorySeparator() {
+  return '/';
+}
 
 size_t LongestName() {
   long longest = pathconf(".", _PC_NAME_MAX);

@@ -29,6 +29,10 @@ void PlatformExit(int status) {
 #endif
 }
 
-int ArgumentCount() { return gArgc > 0 ? gArgc - 1 : 0; }
+int ArgumentCount() {
+  return gArgc > 0 ? gArgc - 1 : 0;
+}
 
-std::string Argument(int n) { return n >= 1 && n < gArgc ? gArgv[n] : std::string(); }
+std::string Argument(int n) {
+  return n >= 1 && n < gArgc ? gArgv[n] : std::string();
+}

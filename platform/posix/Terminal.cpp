@@ -12,7 +12,7 @@ namespace {
 // Plain globals only: the signal handlers read them.
 int gConsoleOut = STDOUT_FILENO;
 int gConsoleIn = STDIN_FILENO;
-bool gTerminal = false;                  // console is the controlling terminal
+bool gTerminal = false;                     // console is the controlling terminal
 volatile sig_atomic_t gSettingsChanged = 0; // gSaved must be put back
 struct termios gSaved {};
 struct termios gRunning {}; // echo off: what the program runs with
@@ -118,9 +118,13 @@ void TerminalRestore() {
   }
 }
 
-void TerminalWrite(std::string_view text) { WriteAll(gConsoleOut, text.data(), text.size()); }
+void TerminalWrite(std::string_view text) {
+  WriteAll(gConsoleOut, text.data(), text.size());
+}
 
-bool TerminalCanEdit() { return gSettingsChanged != 0; }
+bool TerminalCanEdit() {
+  return gSettingsChanged != 0;
+}
 
 void TerminalEnterRawMode() {
   if (gSettingsChanged) {
@@ -158,4 +162,6 @@ bool TerminalByteFollows() {
   return ready > 0 && (poller.revents & POLLIN) != 0;
 }
 
-void TerminalBreak() { OnBreak(SIGINT); }
+void TerminalBreak() {
+  OnBreak(SIGINT);
+}

@@ -92,8 +92,7 @@ TEST_P(EndingSignal, LeavesTerminalSettingsAsTheyWere) {
   EXPECT_TRUE(SameTerminalSettings(*result.termiosAfter, *result.termiosBefore));
 }
 
-INSTANTIATE_TEST_SUITE_P(AtOutputNamePrompt, EndingSignal,
-                         testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(AtOutputNamePrompt, EndingSignal, testing::Values(SIGTERM, SIGHUP),
                          [](const auto &p) { return std::string(sigabbrev_np(p.param)); });
 
 } // namespace

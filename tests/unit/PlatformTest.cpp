@@ -63,8 +63,8 @@ const SplitCase kSplitCases[] = {
     {"a\\b:c.d", "", "a\\b:c", ".d"},
     {".hidden", "", "", ".hidden"},
     {"sub/", "sub/", "", ""},
-    {"a-very-long-name-that-is-not-cut-at-eight.extension-not-cut",
-     "", "a-very-long-name-that-is-not-cut-at-eight", ".extension-not-cut"},
+    {"a-very-long-name-that-is-not-cut-at-eight.extension-not-cut", "",
+     "a-very-long-name-that-is-not-cut-at-eight", ".extension-not-cut"},
 };
 
 TEST(Path, SplitsAsTable) {
@@ -78,7 +78,7 @@ TEST(Path, SplitsAsTable) {
 
 TEST(Number, RoundsHalvesUpwards) {
   const std::pair<double, const char *> cases[] = {
-      {0.0, "0"},   {0.4, "0"},      {0.5, "1"},         {37.5, "38"},
+      {0.0, "0"},    {0.4, "0"},     {0.5, "1"},        {37.5, "38"},
       {99.5, "100"}, {99.91, "100"}, {66.666666, "67"}, {100.0, "100"},
   };
   for (auto [value, text] : cases)
@@ -87,10 +87,10 @@ TEST(Number, RoundsHalvesUpwards) {
 
 TEST(ErrorNumbers, MapsTheSystemsFailures) {
   const std::tuple<int, bool, int> cases[] = {
-      {ENOENT, false, 2},   {ENOENT, true, 3},  {ENOTDIR, false, 3}, {EACCES, false, 5},
-      {EPERM, false, 5},    {EISDIR, false, 5}, {EROFS, false, 5},   {ETXTBSY, false, 5},
-      {EMFILE, false, 4},   {EBADF, false, 6},  {ENAMETOOLONG, false, 123},
-      {ENOSPC, false, 101}, {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
+      {ENOENT, false, 2},  {ENOENT, true, 3},  {ENOTDIR, false, 3},        {EACCES, false, 5},
+      {EPERM, false, 5},   {EISDIR, false, 5}, {EROFS, false, 5},          {ETXTBSY, false, 5},
+      {EMFILE, false, 4},  {EBADF, false, 6},  {ENAMETOOLONG, false, 123}, {ENOSPC, false, 101},
+      {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
   };
   for (auto [error, missingDirectory, number] : cases)
     EXPECT_EQ(ErrorNumberFor(error, missingDirectory), number)
