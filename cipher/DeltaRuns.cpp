@@ -7,9 +7,9 @@
 #endif
 
 // Remainders by 255 without a division: 256 leaves 1 by 255, so a number and
-// the sum of its base-256 digits leave the same remainder; the AVX2 code for
-// any weights takes the quotient by a multiplication instead. A negative
-// product takes the remainder of its magnitude with the sign turned back.
+// the sum of its base-256 digits leave the same remainder. A negative product
+// takes the remainder of its magnitude with the sign turned back; the AVX2
+// code for any weights finds it from the digit sum and the sign alone.
 
 namespace {
 
@@ -165,55 +165,75 @@ KESTRIX_AVX2 void Avx2NonNegative(const uint8_t *key, uint32_t residue, const ui
   PortableNonNegative<use>(key + i, tailResidue, in == nullptr ? in : in + i, out + i, n - i);
 }
 
-// In 32-bit lanes, any products: the delta in the low 8 bits of each lane.
-// The quotient by 255 of a magnitude u is (u * 0x80808081) >> 39, and
-// u - 255 * q has the low 8 bits of u + q.
-KESTRIX_AVX2 inline __m256i AnyWeightLanes(__m256i keys, __m256i weights) {
-  const __m256i product = _mm256_mullo_epi32(keys, weights);
-  const __m256i negative = _mm256_srai_epi32(product, 31);
-  // The magnitude of -2^31 reads as 2^31 when taken as unsigned, as it is here.
-  const __m256i magnitude = _mm256_abs_epi32(product);
-  const __m256i magic = _mm256_set1_epi32(static_cast<int>(0x80808081u));
-  const __m256i evenQuotients = _mm256_srli_epi64(_mm256_mul_epu32(magnitude, magic), 39);
-  const __m256i oddQuotients = _mm256_and_si256(
-      _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), magic), 7),
-      _mm256_set1_epi64x(static_cast<long long>(0xFFFFFFFF00000000u)));
-  const __m256i remainder =
-      _mm256_add_epi32(magnitude, _mm256_or_si256(evenQuotients, oddQuotients));
-  const __m256i delta = _mm256_sub_epi32(_mm256_xor_si256(remainder, negative), negative);
-  return _mm256_and_si256(delta, _mm256_set1_epi32(0xFF));
+// In 16-bit lanes, any products, for weights that share their high 16 bits
+// (highWeight): the delta in the low 8 bits of each lane, 0 in the high
+// ones. With the key byte k and the weight's low 16 bits l, the 32-bit
+// product is low + 2^16 * high, low and high the 16-bit halves:
+//   low  = the low 16 bits of k * l,
+//   high = the high 16 bits of k * l plus k * highWeight, modulo 2^16;
+// the product is negative when the top bit of high is set. 2^16 and 256 leave
+// 1 by 255, so the product leaves the remainder of the digit sum t of low and
+// high in base 256, at most 1020 (at least 128 when the product is negative).
+// With n = 1 for a negative product and 0 otherwise, the delta read as a byte
+// is t + (t - 2n) div 255 modulo 256, since -255 and 1 are the same modulo 256:
+// for n = 0 the delta is t - 255 * (t div 255); for n = 1 the product leaves
+// t - 1 by 255, and the delta, from -254 to 0, is
+// (t - 2) - 255 * ((t - 2) div 255) - 254. And x div 255 is
+// ((x + 1) * 257) >> 16 for x + 1 up to 65535.
+KESTRIX_AVX2 inline __m256i AnyWeightLanes(__m256i keys, __m256i lowWeights, __m256i highWeight) {
+  const __m256i low = _mm256_mullo_epi16(keys, lowWeights);
+  const __m256i high =
+      _mm256_add_epi16(_mm256_mulhi_epu16(keys, lowWeights), _mm256_mullo_epi16(keys, highWeight));
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i digitSum =
+      _mm256_add_epi16(_mm256_maddubs_epi16(low, ones), _mm256_maddubs_epi16(high, ones));
+  // 1 - 2n: +1, or -1 for a negative product.
+  const __m256i offset = _mm256_or_si256(_mm256_srai_epi16(high, 15), _mm256_set1_epi16(1));
+  const __m256i quotient =
+      _mm256_mulhi_epu16(_mm256_add_epi16(digitSum, offset), _mm256_set1_epi16(257));
+  return _mm256_and_si256(_mm256_add_epi16(digitSum, quotient), _mm256_set1_epi16(0xFF));
 }
 
-KESTRIX_AVX2 inline __m256i KeyLanes32(const uint8_t *key) {
-  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(key)));
+// Weights weight, weight + 1, ... that share their high 16 bits; n a multiple of 32.
+template <DeltaUse use>
+KESTRIX_AVX2 void Avx2SameHighWeights(const uint8_t *key, uint32_t weight, const uint8_t *in,
+                                      uint8_t *out, size_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i step = _mm256_set1_epi16(32);
+  const __m256i highWeight = _mm256_set1_epi16(static_cast<short>(weight >> 16));
+  const __m256i first = _mm256_set1_epi16(static_cast<short>(weight & 0xFFFFu));
+  // The lanes of the unpacked key bytes, as in Avx2NonNegative.
+  __m256i lowUnpackWeights = _mm256_add_epi16(
+      first, _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23));
+  __m256i highUnpackWeights = _mm256_add_epi16(
+      first, _mm256_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
+  for (size_t i = 0; i < n; i += 32) {
+    const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(key + i));
+    const __m256i lowDeltas =
+        AnyWeightLanes(_mm256_unpacklo_epi8(keys, zero), lowUnpackWeights, highWeight);
+    const __m256i highDeltas =
+        AnyWeightLanes(_mm256_unpackhi_epi8(keys, zero), highUnpackWeights, highWeight);
+    Put32<use>(in, out, i, _mm256_packus_epi16(lowDeltas, highDeltas));
+    lowUnpackWeights = _mm256_add_epi16(lowUnpackWeights, step);
+    highUnpackWeights = _mm256_add_epi16(highUnpackWeights, step);
+  }
 }
 
+// Split where the weights' high 16 bits change: the whole vectors of each
+// piece in AVX2, the last few bytes of each piece in portable code.
 template <DeltaUse use>
 KESTRIX_AVX2 void Avx2AnyWeight(const uint8_t *key, uint32_t weight, const uint8_t *in,
                                 uint8_t *out, size_t n) {
-  const __m256i eight = _mm256_set1_epi32(8);
-  const __m256i sixteen = _mm256_set1_epi32(16);
-  const __m256i twentyFour = _mm256_set1_epi32(24);
-  const __m256i thirtyTwo = _mm256_set1_epi32(32);
-  // Packing four vectors of 32-bit lanes leaves their 4-byte groups in the
-  // order 0, 2, 4, 6, 1, 3, 5, 7.
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  __m256i weights = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(weight)),
-                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i d0 = AnyWeightLanes(KeyLanes32(key + i), weights);
-    const __m256i d1 = AnyWeightLanes(KeyLanes32(key + i + 8), _mm256_add_epi32(weights, eight));
-    const __m256i d2 = AnyWeightLanes(KeyLanes32(key + i + 16), _mm256_add_epi32(weights, sixteen));
-    const __m256i d3 =
-        AnyWeightLanes(KeyLanes32(key + i + 24), _mm256_add_epi32(weights, twentyFour));
-    const __m256i packed =
-        _mm256_packus_epi16(_mm256_packus_epi32(d0, d1), _mm256_packus_epi32(d2, d3));
-    Put32<use>(in, out, i, _mm256_permutevar8x32_epi32(packed, order));
-    weights = _mm256_add_epi32(weights, thirtyTwo);
+  for (size_t i = 0; i < n;) {
+    const uint32_t first = weight + static_cast<uint32_t>(i);
+    const size_t piece = std::min<size_t>(n - i, 0x10000u - (first & 0xFFFFu));
+    const size_t vectors = piece / 32 * 32;
+    Avx2SameHighWeights<use>(key + i, first, in == nullptr ? in : in + i, out + i, vectors);
+    PortableAnyWeight<use>(key + i + vectors, first + static_cast<uint32_t>(vectors),
+                           in == nullptr ? in : in + i + vectors, out + i + vectors,
+                           piece - vectors);
+    i += piece;
   }
-  PortableAnyWeight<use>(key + i, weight + static_cast<uint32_t>(i), in == nullptr ? in : in + i,
-                         out + i, n - i);
 }
 
 template <DeltaUse use>

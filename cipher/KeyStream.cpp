@@ -16,7 +16,11 @@ namespace {
 
 // Reads the next chunk of the key file from its current position.
 void Refill(KeyStream &stream) {
-  stream.fillCount = static_cast<uint16_t>(BlockRead(stream.keyFile, stream.buffer, BlockSize));
+  stream.fillCount = static_cast<uint32_t>(BlockRead(stream.keyFile, stream.buffer, KeyChunkSize));
+}
+
+bool BufferUsedUp(const KeyStream &stream) {
+  return static_cast<uint32_t>(stream.readIndex) == stream.fillCount;
 }
 
 void ForgetKept(KeyStream &stream) {
@@ -34,7 +38,8 @@ bool KeepPass(KeyStream &stream) {
   uint8_t *const kept = stream.kept.get();
   size_t length = 0;
   for (size_t got = 1; got != 0 && length < stream.keptRoom; length += got) {
-    got = BlockRead(stream.keyFile, kept + length, std::min(BlockSize, stream.keptRoom - length));
+    got =
+        BlockRead(stream.keyFile, kept + length, std::min(KeyChunkSize, stream.keptRoom - length));
   }
   if (length == stream.keptRoom && BlockRead(stream.keyFile, stream.buffer, 1) != 0) {
     ForgetKept(stream);
@@ -83,7 +88,7 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
     in += count;
     out += count;
     n -= count;
-    if (stream.readIndex == stream.fillCount) {
+    if (BufferUsedUp(stream)) {
       Advance(stream);
     }
   }
@@ -150,7 +155,7 @@ int32_t NextDelta(KeyStream &stream) {
   const uint8_t keyByte = stream.buffer[static_cast<size_t>(stream.readIndex - 1)];
   const int32_t delta = DeltaOf(keyByte, stream.weight);
   stream.weight = static_cast<int32_t>(static_cast<uint32_t>(stream.weight) + 1u);
-  if (stream.readIndex == stream.fillCount) {
+  if (BufferUsedUp(stream)) {
     Advance(stream);
   }
   return delta;

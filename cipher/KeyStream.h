@@ -31,13 +31,17 @@ constexpr uint32_t KeptKeyLimit = uint32_t{1} << 19;
 // The kept deltas repeat after the pass for this many bytes, so that even a
 // key of one byte gives long runs of deltas that lie in one piece.
 constexpr size_t KeptRepeat = 4096;
+// The key file is read this many bytes at a time, from wherever the last read
+// stopped: which key byte and weight each delta takes does not depend on it.
+// Fewer, larger reads pay where the key file is read on every pass.
+constexpr size_t KeyChunkSize = 64 * 1024;
 
 struct KeyStream {
   File keyFile;
-  uint8_t buffer[BlockSize];
-  uint16_t fillCount = 0;
-  int32_t readIndex = 0; // 1-based position of the last key byte used; 0 after a read
-  int32_t weight = 0;    // set by the stream; a caller may set it only before the first wrap
+  uint8_t buffer[KeyChunkSize];
+  uint32_t fillCount = 0; // bytes that the last read delivered
+  int32_t readIndex = 0;  // 1-based position of the last key byte used; 0 after a read
+  int32_t weight = 0;     // set by the stream; a caller may set it only before the first wrap
   // The kept pass, once keptLength is not 0: the deltas of key bytes 0..S-1,
   // then KeptRepeat more repeating them. buffer, fillCount and readIndex are
   // not used then, and weight is RestartWeight + keptIndex.

@@ -91,6 +91,12 @@ size_t KeySize(uint8_t shape, uint8_t p) {
   case 26: case 27: return 3968 + size_t{p};
   case 28: return kKeptLimit;
   case 29: return kKeptLimit + 1;
+  case 30: return KeyChunkSize - 1;
+  case 31: return KeyChunkSize;
+  case 32: return KeyChunkSize + 1;
+  case 33: return 2 * KeyChunkSize - 1;
+  case 34: return 2 * KeyChunkSize;
+  case 35: return 2 * KeyChunkSize + 1;
   default: return 1 + p % 16;
   }
   // clang-format on

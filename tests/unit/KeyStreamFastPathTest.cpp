@@ -163,6 +163,14 @@ TEST_P(DeltaRunsIn, CrossEveryWeightBoundary) {
       {"AcrossLargestWeight", kLargestWeight - 4000},
       {"FromSmallestWeight", kSmallestWeight},
       {"NegativeUpToZero", -4000},
+      // The vector code takes the weights in pieces whose high 16 bits are
+      // the same: across the change of the high 16 bits, from a run start at
+      // an even and at an odd distance from it, for positive and negative
+      // products and for negative weights.
+      {"AcrossHigh16Change", 0x01230000 - 4000},
+      {"AcrossHigh16ChangeOddStart", 0x01230000 - 4001},
+      {"AcrossHigh16ChangeNegativeProducts", 0x7FFE0000 - 3999},
+      {"AcrossHigh16ChangeOfNegativeWeight", -0x00050000 - 4003},
   };
   const Bytes key = RandomBytes(8000, 99);
   for (const Window &window : windows) {
@@ -194,6 +202,32 @@ TEST_P(DeltaRunsIn, GiveTheDeltasOfSignedProductEdges) {
   }
 }
 
+// The vector code for any weights finds the delta from the sign of the
+// 32-bit product and the sum of its four bytes (0 to 1020). With the key byte
+// 1 the product is the weight: a whole run of the low 16 bits under a high
+// half of 0x0081, 0x7FFF, 0x8000 and 0xFFFF meets every byte sum from 129 to
+// 892 with positive products and from 128 to 1020 with negative ones; the key
+// byte 2 from weight -2^31 gives the products 0, 2, 4, ... and the sums below
+// 129. Each run starts a little below the high half and ends a little above
+// it.
+TEST_P(DeltaRunsIn, GiveEveryByteSumOfTheProductWithEitherSign) {
+  struct Window {
+    uint8_t keyByte;
+    int32_t firstWeight;
+  };
+  const Window windows[] = {
+      {1, 0x00810000 - 37},
+      {1, 0x7FFF0000 - 37},
+      {1, static_cast<int32_t>(0x80000000u - 37u)},
+      {1, static_cast<int32_t>(0xFFFF0000u - 37u)},
+      {2, kSmallestWeight},
+  };
+  for (const Window &window : windows) {
+    EXPECT_TRUE(KeyRunMatches(*GetParam(), Bytes(0x10000 + 75, window.keyByte), window.firstWeight))
+        << "key byte " << int{window.keyByte} << " from weight " << window.firstWeight;
+  }
+}
+
 // A million pairs of key byte and weight from a fixed seed, half of them with
 // weights anywhere in 32 bits and half in the non-negative range.
 TEST_P(DeltaRunsIn, MatchDeltaOfOverAMillionRandomPairs) {
@@ -212,7 +246,8 @@ TEST_P(DeltaRunsIn, MatchDeltaOfOverAMillionRandomPairs) {
 // so that the portable tail and the vector body meet at every place.
 TEST_P(DeltaRunsIn, GiveTheSameBytesAtEveryLengthAndOffset) {
   const Bytes keys = RandomBytes(100, 5);
-  for (const int32_t firstWeight : {1000, kLargestWeight - 50}) {
+  // The last one: the high 16 bits of the weights change 50 bytes in.
+  for (const int32_t firstWeight : {1000, kLargestWeight - 50, 0x76540000 - 50}) {
     for (size_t n = 0; n < 100; ++n) {
       for (size_t offset = 0; offset < 32; ++offset) {
         const Bytes key(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
@@ -309,10 +344,10 @@ public:
   int64_t Weight() const { return weight_; }
 
   // Deltas up to the next read of the key file (or the end of the pass): the
-  // reads deliver BlockSize bytes, up to the end of the key file.
+  // reads deliver KeyChunkSize bytes, up to the end of the key file.
   size_t ToNextRead() const {
     const size_t size = (inFirstPass_ ? *firstPass_ : *pass_).size();
-    return std::min(BlockSize - index_ % BlockSize, size - index_);
+    return std::min(KeyChunkSize - index_ % KeyChunkSize, size - index_);
   }
 
   int32_t Next() {
@@ -361,7 +396,9 @@ Bytes FirstPassOf(const Bytes &key) {
 // restatement.
 testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected, size_t total) {
   std::mt19937 random(1987);
-  Bytes in(40000), out(40000), wanted(40000);
+  // Room for the longest run: a random one, or one up to the next read.
+  const size_t room = std::max<size_t>(40000, KeyChunkSize);
+  Bytes in(room), out(room), wanted(room);
   size_t done = 0;
   for (int step = 0; done < total; ++step) {
     const auto pick = random() % 8;
@@ -464,23 +501,30 @@ TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
 }
 
 // Keys that wrap after every delta or every few; keys around one and two
-// chunks of the key buffer; the largest key whose pass is kept and the
-// smallest that is read again on every pass; and weights that only key files
-// of millions of bytes reach, on a key whose first pass takes two reads.
+// blocks and around one and two chunks of the key buffer; the largest key
+// whose pass is kept, the smallest that is read again on every pass, and one
+// read again whose size is a whole number of chunks (its last read of a pass
+// is full, the next delivers nothing); and weights that only key files of
+// millions of bytes reach.
 INSTANTIATE_TEST_SUITE_P(
     Keys, FastPath,
-    testing::Values(StreamCase{"OneByte", 1, {}}, StreamCase{"TwoBytes", 2, {}},
-                    StreamCase{"ThreeBytes", 3, {}}, StreamCase{"HundredBytes", 100, {}},
-                    StreamCase{"ChunkLess1_14999", 14999, {}}, StreamCase{"Chunk15000", 15000, {}},
-                    StreamCase{"ChunkPlus1_15001", 15001, {}},
-                    StreamCase{"TwoChunks30000", 30000, {}},
-                    StreamCase{"TwoChunksPlus1_30001", 30001, {}},
-                    StreamCase{"LargestKept", KeptKeyLimit, {}},
-                    StreamCase{"SmallestNotKept", KeptKeyLimit + 1, {}},
-                    StreamCase{"AcrossNonNegativeLimit", 40000, NonNegativeWeightLimit - 5000},
-                    StreamCase{"AcrossLargestWeight", 40000, kLargestWeight - 5000},
-                    StreamCase{"NegativeWeights", 40000, -5000},
-                    StreamCase{"Product2To31OfKeyByte128", 40000, (int32_t{1} << 24) - 5000}),
+    testing::Values(
+        StreamCase{"OneByte", 1, {}}, StreamCase{"TwoBytes", 2, {}},
+        StreamCase{"ThreeBytes", 3, {}}, StreamCase{"HundredBytes", 100, {}},
+        StreamCase{"ChunkLess1_14999", 14999, {}}, StreamCase{"Chunk15000", 15000, {}},
+        StreamCase{"ChunkPlus1_15001", 15001, {}}, StreamCase{"TwoChunks30000", 30000, {}},
+        StreamCase{"TwoChunksPlus1_30001", 30001, {}},
+        StreamCase{"KeyChunkLess1", KeyChunkSize - 1, {}}, StreamCase{"KeyChunk", KeyChunkSize, {}},
+        StreamCase{"KeyChunkPlus1", KeyChunkSize + 1, {}},
+        StreamCase{"TwoKeyChunks", 2 * KeyChunkSize, {}},
+        StreamCase{"TwoKeyChunksPlus1", 2 * KeyChunkSize + 1, {}},
+        StreamCase{"LargestKept", KeptKeyLimit, {}},
+        StreamCase{"SmallestNotKept", KeptKeyLimit + 1, {}},
+        StreamCase{"NotKeptWholeKeyChunks", (KeptKeyLimit / KeyChunkSize + 1) * KeyChunkSize, {}},
+        StreamCase{"AcrossNonNegativeLimit", 40000, NonNegativeWeightLimit - 5000},
+        StreamCase{"AcrossLargestWeight", 40000, kLargestWeight - 5000},
+        StreamCase{"NegativeWeights", 40000, -5000},
+        StreamCase{"Product2To31OfKeyByte128", 40000, (int32_t{1} << 24) - 5000}),
     CaseName<StreamCase>);
 
 // A key file that changes before the first wrap: the stream reads on from

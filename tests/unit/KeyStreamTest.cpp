@@ -144,20 +144,25 @@ TEST_P(KeyStreamBySize, FollowsKeyBytesFromMiddleThenWrapsWithRestartWeight) {
   EXPECT_TRUE(SameDeltas(actual, Restated(key, count), key));
 }
 
-// Sizes around the chunk size: first reads that fall short of it, first reads
-// of exactly one chunk (the next read delivers nothing and wraps), and passes
-// that take several reads.
+// Sizes around the block size and around the chunk size of the key buffer:
+// first reads that fall short of a chunk, first reads of exactly one chunk
+// (the next read delivers nothing and wraps), and passes that take several
+// reads.
 INSTANTIATE_TEST_SUITE_P(
     KeySizes, KeyStreamBySize,
-    testing::Values(KeySizeCase{"OneByte", 1}, KeySizeCase{"TwoBytes", 2},
-                    KeySizeCase{"ThreeBytes", 3}, KeySizeCase{"Even10000", 10000},
-                    KeySizeCase{"Odd10001", 10001}, KeySizeCase{"ChunkLess1_14999", 14999},
-                    KeySizeCase{"Chunk15000", 15000}, KeySizeCase{"ChunkPlus1_15001", 15001},
-                    KeySizeCase{"FirstReadOneChunk29999", 29999},
-                    KeySizeCase{"FirstReadOneChunk30000", 30000},
-                    KeySizeCase{"FirstReadChunkPlus1_30001", 30001},
-                    KeySizeCase{"ThreeChunks45000", 45000},
-                    KeySizeCase{"FirstPassThreeReads61237", 61237}),
+    testing::Values(
+        KeySizeCase{"OneByte", 1}, KeySizeCase{"TwoBytes", 2}, KeySizeCase{"ThreeBytes", 3},
+        KeySizeCase{"Even10000", 10000}, KeySizeCase{"Odd10001", 10001},
+        KeySizeCase{"ChunkLess1_14999", 14999}, KeySizeCase{"Chunk15000", 15000},
+        KeySizeCase{"ChunkPlus1_15001", 15001}, KeySizeCase{"FirstReadOneChunk29999", 29999},
+        KeySizeCase{"FirstReadOneChunk30000", 30000},
+        KeySizeCase{"FirstReadChunkPlus1_30001", 30001}, KeySizeCase{"ThreeChunks45000", 45000},
+        KeySizeCase{"FirstPassThreeReads61237", 61237},
+        KeySizeCase{"KeyChunkLess1", KeyChunkSize - 1}, KeySizeCase{"KeyChunk", KeyChunkSize},
+        KeySizeCase{"KeyChunkPlus1", KeyChunkSize + 1},
+        KeySizeCase{"FirstReadOneKeyChunk", 2 * KeyChunkSize},
+        KeySizeCase{"FirstReadKeyChunkPlus1", 2 * KeyChunkSize + 1},
+        KeySizeCase{"FirstPassFourKeyReads", 6 * KeyChunkSize + 1237}),
     CaseName<KeySizeCase>);
 
 // Weights that only key files of millions of bytes reach: past the range rule
@@ -260,11 +265,21 @@ INSTANTIATE_TEST_SUITE_P(
         // The first pass of 10,001 bytes holds 5,001: offset 10,000 at weight 10,000.
         LandmarkCase{"LastOfFirstPass10001", 10001, {{10000, 1}}, 5000, 10000 % 255},
         LandmarkCase{"Wrap10001", 10001, {{0, 100}}, 5001, 100},
-        // 40,000 bytes: the first pass takes two reads; the second read's first
-        // byte, offset 35,000, has weight 35,000 (rem 255 = 65).
+        // 40,000 bytes: the byte a block into the first pass, offset 35,000, has
+        // weight 35,000 (rem 255 = 65).
         LandmarkCase{"SecondChunk40000", 40000, {{35000, 1}}, 15000, 65},
         // After the wrap, the second chunk of the pass: offset 15,000 at weight 15,001.
-        LandmarkCase{"SecondChunkAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255}),
+        LandmarkCase{"SecondChunkAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255},
+        // Four chunks of 64 KiB (KeyChunkSize): the first pass takes two
+        // reads; the second read's first byte, offset 3 * 65,536, has weight
+        // 196,608 (rem 255 = 3).
+        LandmarkCase{"SecondKeyChunk", 4 * 65536, {{3 * 65536, 1}}, 65536, 3},
+        // A key read again on every pass: nine chunks of 64 KiB, the first
+        // pass from offset 294,912; after it offset 0 at weight 1, and the
+        // first byte of the second chunk of that pass, offset 65,536, at
+        // weight 65,537 (rem 255 = 2).
+        LandmarkCase{"WrapNotKept", 9 * 65536, {{0, 100}}, 4 * 65536 + 32768, 100},
+        LandmarkCase{"SecondKeyChunkNotKept", 9 * 65536, {{65536, 1}}, 5 * 65536 + 32768, 2}),
     CaseName<LandmarkCase>);
 
 TEST(KeyStream, FreshStartsGiveTheSameSequence) {
