@@ -6,5 +6,3 @@
 constexpr size_t BlockSize = 15000;
 // Both block loops end after a block whose count is below this.
 constexpr size_t ShortBlockLimit = 5000;
-// A name header: one length byte and up to 255 name bytes.
-constexpr size_t MaxNameHeader = 1 + 255;

@@ -20,6 +20,9 @@ constexpr size_t NameHeaderSize(size_t nameLength) {
   return 1 + nameLength;
 }
 
+// The longest name header there is.
+constexpr size_t MaxNameHeader = NameHeaderSize(MaxStoredNameLength);
+
 // Places the plain name header (the length byte, then the characters) at out,
 // which holds NameHeaderSize(name.size()) bytes, and returns that count. The
 // name holds at most MaxStoredNameLength characters.

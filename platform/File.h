@@ -62,7 +62,4 @@ int CreationTest(const std::string &name);
 // path or link. The empty name is standard output, as CreateFile takes it.
 bool SameFile(const std::string &first, const std::string &second);
 
-// True when the name exists (as anything at all, a dangling link included).
-bool NameExists(const std::string &name);
-
 bool StandardOutputIsTerminal();

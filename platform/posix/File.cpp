@@ -179,11 +179,6 @@ bool SameFile(const std::string &first, const std::string &second) {
   return StatOf(first, a) && StatOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool NameExists(const std::string &name) {
-  struct stat st {};
-  return !HoldsNul(name) && lstat(name.c_str(), &st) == 0;
-}
-
 bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
