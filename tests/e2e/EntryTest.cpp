@@ -274,13 +274,8 @@ TEST_P(SingleArgument, ShowsTheValidationResultAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Validation, SingleArgument,
-                         testing::Combine(testing::ValuesIn(kEntryCases),
-                                          testing::Values(Mode::Terminal, Mode::TerminalStdoutPiped,
-                                                          Mode::NoTerminal)),
-                         [](const auto &p) {
-                           return std::string(std::get<0>(p.param).name) + "_" +
-                                  ModeName(std::get<1>(p.param));
-                         });
+                         testing::Combine(testing::ValuesIn(kEntryCases), EveryMode()),
+                         CaseInModeName());
 
 } // namespace
 } // namespace e2e

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,17 @@ std::string ModeName(Mode mode);
 inline void PrintTo(Mode mode, std::ostream *os) {
   *os << ModeName(mode);
 }
+
+// For suites that run every case of a table in each mode: the modes, and the
+// test name of a (case, mode) parameter, the case's name and the mode's.
+inline auto EveryMode() {
+  return testing::Values(Mode::Terminal, Mode::TerminalStdoutPiped, Mode::NoTerminal);
+}
+struct CaseInModeName {
+  template <class Param> std::string operator()(const testing::TestParamInfo<Param> &p) const {
+    return std::string(std::get<0>(p.param).name) + "_" + ModeName(std::get<1>(p.param));
+  }
+};
 
 // One step of the conversation with the program.
 struct Action {

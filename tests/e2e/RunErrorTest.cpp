@@ -67,13 +67,8 @@ TEST_P(UnreadableMatch, EndsWithRunErrorFive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AsUnprivilegedUser, UnreadableMatch,
-                         testing::Combine(testing::ValuesIn(kLockedCases),
-                                          testing::Values(Mode::Terminal, Mode::TerminalStdoutPiped,
-                                                          Mode::NoTerminal)),
-                         [](const auto &p) {
-                           return std::string(std::get<0>(p.param).name) + "_" +
-                                  ModeName(std::get<1>(p.param));
-                         });
+                         testing::Combine(testing::ValuesIn(kLockedCases), EveryMode()),
+                         CaseInModeName());
 
 } // namespace
 } // namespace e2e

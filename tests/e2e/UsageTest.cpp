@@ -74,13 +74,8 @@ TEST_P(UsageScreen, ShowsTheWholeScreenAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UsageScreen,
-                         testing::Combine(testing::ValuesIn(kUsageCases),
-                                          testing::Values(Mode::Terminal, Mode::TerminalStdoutPiped,
-                                                          Mode::NoTerminal)),
-                         [](const auto &p) {
-                           return std::string(std::get<0>(p.param).name) + "_" +
-                                  ModeName(std::get<1>(p.param));
-                         });
+                         testing::Combine(testing::ValuesIn(kUsageCases), EveryMode()),
+                         CaseInModeName());
 
 } // namespace
 } // namespace e2e
