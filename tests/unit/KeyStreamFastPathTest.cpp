@@ -21,6 +21,7 @@
 
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
+#include "tests/unit/PlainArithmetic.h"
 
 namespace {
 
@@ -319,18 +320,6 @@ public:
 private:
   std::string path_;
 };
-
-// The 32-bit signed value of the low 32 bits of value.
-int64_t AsInt32(int64_t value) {
-  const int64_t low = ((value % 4294967296) + 4294967296) % 4294967296;
-  return low >= 2147483648 ? low - 4294967296 : low;
-}
-
-// The remainder by 255 with the sign of the dividend.
-int64_t TruncatingRem255(int64_t value) {
-  const int64_t magnitude = (value < 0 ? -value : value) % 255;
-  return value < 0 ? -magnitude : magnitude;
-}
 
 // The delta sequence as the key bytes alone give it: the bytes of the first
 // pass at weights counting up from the first weight, then the whole key again

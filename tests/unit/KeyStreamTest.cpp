@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cipher/KeyStream.h"
+#include "tests/unit/PlainArithmetic.h"
 
 namespace {
 
@@ -63,18 +64,6 @@ struct Expected {
   int64_t weight; // as a 32-bit signed value
   int64_t delta;
 };
-
-// The 32-bit signed value of the low 32 bits of value.
-int64_t AsInt32(int64_t value) {
-  const int64_t low = ((value % 4294967296) + 4294967296) % 4294967296;
-  return low >= 2147483648 ? low - 4294967296 : low;
-}
-
-// The remainder by 255 with the sign of the dividend.
-int64_t TruncatingRem255(int64_t value) {
-  const int64_t magnitude = (value < 0 ? -value : value) % 255;
-  return value < 0 ? -magnitude : magnitude;
-}
 
 // The offsets run from S div 2 to S - 1, then from 0 to S - 1 again and again;
 // the weight counts up from startWeight (S div 2 unless a test says otherwise)
