@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
@@ -103,7 +103,7 @@ void PortableTableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, ui
   }
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__)
 
 #define KESTRIX_AVX2 __attribute__((target("avx2")))
 
@@ -282,7 +282,7 @@ KESTRIX_AVX2 void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_
   }
 }
 
-#endif // __x86_64__
+#endif // __x86_64__ && __GNUC__
 
 } // namespace
 
@@ -293,7 +293,7 @@ const DeltaRunCode &PortableDeltaRuns() {
 }
 
 const DeltaRunCode *Avx2DeltaRuns() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__)
   static const bool supported = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;

@@ -16,7 +16,8 @@ namespace {
 
 // Reads the next chunk of the key file from its current position.
 void Refill(KeyStream &stream) {
-  stream.fillCount = static_cast<uint32_t>(BlockRead(stream.keyFile, stream.buffer, KeyChunkSize));
+  stream.fillCount =
+      static_cast<uint32_t>(sys::BlockRead(stream.keyFile, stream.buffer, KeyChunkSize));
 }
 
 bool BufferUsedUp(const KeyStream &stream) {
@@ -34,20 +35,20 @@ void ForgetKept(KeyStream &stream) {
 // room for the kept pass and turns it into the pass's deltas. False, with
 // nothing kept, when the key file has grown past the room since Start.
 bool KeepPass(KeyStream &stream) {
-  Seek(stream.keyFile, 0);
+  sys::Seek(stream.keyFile, 0);
   uint8_t *const kept = stream.kept.get();
   size_t length = 0;
   for (size_t got = 1; got != 0 && length < stream.keptRoom; length += got) {
-    got =
-        BlockRead(stream.keyFile, kept + length, std::min(KeyChunkSize, stream.keptRoom - length));
+    got = sys::BlockRead(stream.keyFile, kept + length,
+                         std::min(KeyChunkSize, stream.keptRoom - length));
   }
-  if (length == stream.keptRoom && BlockRead(stream.keyFile, stream.buffer, 1) != 0) {
+  if (length == stream.keptRoom && sys::BlockRead(stream.keyFile, stream.buffer, 1) != 0) {
     ForgetKept(stream);
     return false;
   }
   // Only a key file emptied during the run delivers nothing here.
   if (length == 0) {
-    RunError(kErrorDiskRead);
+    sys::RunError(sys::kErrorOther);
   }
   KeyRun(ChosenDeltaRuns(), DeltaUse::Store, kept, RestartWeight, nullptr, kept, length);
   for (size_t i = length; i < length + KeptRepeat; ++i) {
@@ -65,11 +66,11 @@ void Advance(KeyStream &stream) {
   if (stream.fillCount == 0) {
     stream.weight = RestartWeight;
     if (stream.keptRoom == 0 || !KeepPass(stream)) {
-      Seek(stream.keyFile, 0);
+      sys::Seek(stream.keyFile, 0);
       Refill(stream);
       // Only a key file emptied during the run delivers nothing here.
       if (stream.fillCount == 0) {
-        RunError(kErrorDiskRead);
+        sys::RunError(sys::kErrorOther);
       }
     }
   }
@@ -112,24 +113,24 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
 } // namespace
 
 void Open(KeyStream &stream, const std::string &keyPath) {
-  stream.keyFile = OpenExisting(keyPath, 1, Access::Read);
+  stream.keyFile = sys::OpenExisting(keyPath, 1, sys::Access::Read);
 }
 
 bool Start(KeyStream &stream) {
   ForgetKept(stream);
-  const uint64_t fileSize = FileSize(stream.keyFile);
+  const uint64_t fileSize = sys::FileSize(stream.keyFile);
   if (fileSize == 0) {
     return false;
   }
   // The size is taken as a 32-bit count; half of it always fits the signed weight.
   const uint32_t half = static_cast<uint32_t>(fileSize) / 2u;
   stream.weight = static_cast<int32_t>(half);
-  Seek(stream.keyFile, half);
+  sys::Seek(stream.keyFile, half);
   Refill(stream);
   // A key file cut shorter since its size was taken would leave the buffer
   // empty, and NextDelta would read bytes that no read delivered.
   if (stream.fillCount == 0) {
-    RunError(kErrorDiskRead);
+    sys::RunError(sys::kErrorOther);
   }
   stream.readIndex = 0;
   if (fileSize <= KeptKeyLimit) {
@@ -171,7 +172,7 @@ void DecipherBytes(KeyStream &stream, const uint8_t *in, uint8_t *out, size_t n)
 
 void Close(KeyStream &stream) {
   ForgetKept(stream);
-  Close(stream.keyFile);
+  sys::Close(stream.keyFile);
 }
 
 int32_t DeltaOf(uint8_t keyByte, int32_t weight) {

@@ -37,7 +37,7 @@ constexpr size_t KeptRepeat = 4096;
 constexpr size_t KeyChunkSize = 64 * 1024;
 
 struct KeyStream {
-  File keyFile;
+  sys::File keyFile;
   uint8_t buffer[KeyChunkSize];
   uint32_t fillCount = 0; // bytes that the last read delivered
   int32_t readIndex = 0;  // 1-based position of the last key byte used; 0 after a read

@@ -12,7 +12,7 @@ size_t PlaceNameHeader(std::string_view storedName, uint8_t *out) {
 
 std::string BareStoredName(std::string_view storedName) {
   std::string name(storedName);
-  return name.substr(SplitPath(name).directory.size());
+  return name.substr(sys::SplitPath(name).directory.size());
 }
 
 std::string DecipheredName(std::string_view storedName) {

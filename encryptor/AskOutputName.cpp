@@ -12,27 +12,27 @@ bool Acceptable(const std::string &answer, bool keepsDefault,
   // The empty name is standard output; raw enciphered bytes on a terminal
   // would garble it and could reach it as control sequences.
   if (answer.empty())
-    return !StandardOutputIsTerminal();
+    return !sys::StandardOutputIsTerminal();
   // The default name was found openable already.
-  return keepsDefault || CreationTest(answer) == 0;
+  return keepsDefault || sys::CreationTest(answer) == 0;
 }
 
 } // namespace
 
 std::string AskOutputName(std::string argument, std::string defaultOutputName,
                           const ProtectedFiles &protectedFiles) {
-  ConsoleWriteLineEnd();
-  ConsoleWrite(defaultOutputName);
-  ConsoleWrite(" already exists.  Enter a new output file name.");
-  ConsoleWriteLineEnd();
+  sys::ConsoleWriteLineEnd();
+  sys::ConsoleWrite(defaultOutputName);
+  sys::ConsoleWrite(" already exists.  Enter a new output file name.");
+  sys::ConsoleWriteLineEnd();
   for (;;) {
-    std::string typed = ConsoleReadLine();
+    std::string typed = sys::ConsoleReadLine();
     bool keepsDefault = typed == argument;
     std::string answer = keepsDefault ? defaultOutputName : typed;
     if (Acceptable(answer, keepsDefault, protectedFiles))
       return answer;
-    ConsoleWriteLineEnd();
-    ConsoleWrite("Try again.");
-    ConsoleWriteLineEnd();
+    sys::ConsoleWriteLineEnd();
+    sys::ConsoleWrite("Try again.");
+    sys::ConsoleWriteLineEnd();
   }
 }

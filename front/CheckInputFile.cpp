@@ -7,9 +7,6 @@
 
 namespace {
 
-// The size test counts whole records of this many bytes: 1 to 127 bytes hold no data.
-constexpr uint32_t kSizeRecord = 128;
-
 bool EndsInEncipheredExtension(const std::string &name) {
   if (name.size() < 4)
     return false;
@@ -26,9 +23,9 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
   else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
     message = " Is not encrypted or is misnamed.";
   if (message != nullptr) {
-    ConsoleWrite(text);
-    ConsoleWrite(message);
-    ConsoleWriteLineEnd();
+    sys::ConsoleWrite(text);
+    sys::ConsoleWrite(message);
+    sys::ConsoleWriteLineEnd();
   }
 }
 
@@ -36,10 +33,10 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
 // search found it.
 CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
   CheckResult result = CheckResult::Accepted;
-  File file = OpenExisting(path, kSizeRecord, Access::Read);
-  if (FileSize(file) == 0)
+  sys::File file = sys::OpenExisting(path, kSizeRecord, sys::Access::Read);
+  if (sys::FileSize(file) == 0)
     result = CheckResult::NoData;
-  Close(file);
+  sys::Close(file);
   if (HasWrongKind(foundName, rule))
     result = CheckResult::WrongKind;
   return result;
@@ -55,10 +52,10 @@ bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
 CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
   if (text == "*.*")
     return CheckResult::AllFilesPattern;
-  DirSearch search;
+  sys::DirSearch search;
   CheckResult result = CheckResult::NotFound;
-  if (FindFirst(text, search) == 0)
-    result = CheckEntry(SplitPath(text).directory + search.found, search.found, rule);
+  if (sys::FindFirst(text, search) == 0)
+    result = CheckEntry(sys::SplitPath(text).directory + search.found, search.found, rule);
   Report(result, text, rule);
   return result;
 }

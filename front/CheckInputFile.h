@@ -1,6 +1,7 @@
 // The validation of an input file before either program works on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "front/Program.h"
@@ -12,6 +13,10 @@ enum class CheckResult {
   WrongKind = 5,
   AllFilesPattern = 6,
 };
+
+// The size test counts whole records of this many bytes: 1 to 127 bytes hold
+// no data. The encryptor's existence test opens in the same records.
+constexpr uint32_t kSizeRecord = 128;
 
 // Looks at the first match of the text only and writes its own one-line
 // message for NotFound, NoData and the decryptor's WrongKind.

@@ -4,8 +4,8 @@
 #include "platform/Process.h"
 
 void StopOnEmptyKey(const std::string &keyPath) {
-  ConsoleWrite(keyPath);
-  ConsoleWrite(" is empty.");
-  ConsoleWriteLineEnd();
-  PlatformExit(1);
+  sys::ConsoleWrite(keyPath);
+  sys::ConsoleWrite(" is empty.");
+  sys::ConsoleWriteLineEnd();
+  sys::PlatformExit(1);
 }

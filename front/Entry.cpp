@@ -6,13 +6,13 @@
 #include "platform/Process.h"
 
 void RunProgram(int argc, char **argv, const Program &program) {
-  PlatformStart(argc, argv);
-  if (ArgumentCount() != 1) {
+  sys::PlatformStart(argc, argv);
+  if (sys::ArgumentCount() != 1) {
     ShowUsage(program.usageLines);
-  } else if (CheckInputFile(Argument(1), program.extensionRule) == CheckResult::Accepted) {
-    program.run(Argument(1), kKeyFileName);
+  } else if (CheckInputFile(sys::Argument(1), program.extensionRule) == CheckResult::Accepted) {
+    program.run(sys::Argument(1), kKeyFileName);
   } else {
-    ConsoleWrite("Command prompt error");
+    sys::ConsoleWrite("Command prompt error");
   }
-  PlatformExit(0);
+  sys::PlatformExit(0);
 }

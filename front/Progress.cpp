@@ -13,8 +13,8 @@ double NextPercentage(double percentage, uint64_t inputSize) {
   return percentage > 100.0 ? 100.0 : percentage;
 }
 
-void ShowProgress(const File &input, double &percentage) {
-  percentage = NextPercentage(percentage, FileSize(input));
+void ShowProgress(const sys::File &input, double &percentage) {
+  percentage = NextPercentage(percentage, sys::FileSize(input));
   // Short enough for the string's own storage: no allocation per block.
-  ConsoleRewriteLine(FormatWholeNumber(percentage) + "% done!");
+  sys::ConsoleRewriteLine(sys::FormatWholeNumber(percentage) + "% done!");
 }

@@ -14,6 +14,6 @@ struct ProtectedFiles {
 // Whether an output under this name (the empty name: standard output) would
 // write over one of them, through any spelling, path or link.
 inline bool WritesOver(const std::string &outputName, const ProtectedFiles &protectedFiles) {
-  return SameFile(outputName, protectedFiles.inputPath) ||
-         SameFile(outputName, protectedFiles.keyPath);
+  return sys::SameFile(outputName, protectedFiles.inputPath) ||
+         sys::SameFile(outputName, protectedFiles.keyPath);
 }

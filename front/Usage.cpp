@@ -44,7 +44,7 @@ const std::span<const std::string_view> kDecryptorUsage{kDecryptorLines};
 
 void ShowUsage(std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
-    ConsoleWrite(line);
-    ConsoleWriteLineEnd();
+    sys::ConsoleWrite(line);
+    sys::ConsoleWriteLineEnd();
   }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace sys {
+
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLineEnd();
 // The text from column 1 of the row the cursor stands on, over what stood
@@ -14,3 +16,5 @@ void ConsoleRewriteLine(std::string_view text);
 // One line from the keyboard, echoed, without its line end; may be empty.
 // Backspace deletes the last character, Esc the whole line, Enter ends it.
 std::string ConsoleReadLine();
+
+} // namespace sys

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace sys {
+
 struct DirSearch {
   std::vector<std::string> matches; // platform's own: the names taken at FindFirst
   size_t next = 0;
@@ -18,3 +20,5 @@ struct DirSearch {
 // system's error number (no match, no such directory).
 int FindFirst(const std::string &pattern, DirSearch &search);
 int FindNext(DirSearch &search);
+
+} // namespace sys

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+namespace sys {
 
 struct PathParts {
   std::string directory; // up to and including the last separator; empty when none
@@ -11,6 +14,9 @@ struct PathParts {
 };
 
 PathParts SplitPath(const std::string &path);
+// The split itself, given the characters that end a directory part on the
+// system: what SplitPath does with its system's separators.
+PathParts SplitPathAt(const std::string &path, std::string_view separators);
 
 // The character that joins a directory and a name.
 char DirectorySeparator();
@@ -20,3 +26,5 @@ size_t LongestName();
 
 // The current directory, with no separator at its end except at the root.
 std::string CurrentDirectory();
+
+} // namespace sys

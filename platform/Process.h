@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace sys {
+
 // Prepares the console and the break handling; prints nothing.
 void PlatformStart(int argc, char **argv);
 
@@ -18,3 +20,5 @@ struct ProgramEnded {
 int ArgumentCount();
 // 1-based, as the shell delivered it.
 std::string Argument(int n);
+
+} // namespace sys

@@ -11,6 +11,8 @@
 
 #include "platform/SourcePlace.h"
 
+namespace sys {
+
 // Error numbers the program itself raises.
 constexpr int kErrorFileNotFound = 2;
 constexpr int kErrorPathNotFound = 3;
@@ -18,7 +20,8 @@ constexpr int kErrorTooManyFiles = 4;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorInvalidHandle = 6;
 constexpr int kErrorFileNotOpen = 103;
-constexpr int kErrorDiskRead = 100;
+// Every failure that has no number of its own.
+constexpr int kErrorOther = 100;
 constexpr int kErrorDiskWrite = 101;
 constexpr int kErrorInvalidName = 123;
 constexpr int kErrorHardware = 162;
@@ -27,3 +30,5 @@ constexpr int kErrorHardware = 162;
 
 uint16_t SourceFileId(std::string_view path);
 std::string FormatRunError(int number, SourcePlace where);
+
+} // namespace sys

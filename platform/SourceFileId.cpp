@@ -2,10 +2,13 @@
 
 #include "platform/RunError.h"
 
+namespace sys {
+
 // FNV-1a over the base name, folded to 16 bits: stable across build
-// directories, so a report from any build names the same file.
+// directories and compilers' path styles, so a report from any build names
+// the same file.
 uint16_t SourceFileId(std::string_view path) {
-  size_t slash = path.find_last_of('/');
+  size_t slash = path.find_last_of("/\\");
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   uint32_t hash = 2166136261u;
   for (char c : base) {
@@ -21,3 +24,5 @@ std::string FormatRunError(int number, SourcePlace where) {
                 SourceFileId(where.file), static_cast<unsigned>(where.line & 0xFFFFu));
   return text;
 }
+
+} // namespace sys

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace sys {
+
 // The place of a call in the program's source: as a default argument,
 // SourcePlace::Current() takes the file and line of the caller. A platform
 // operation that fails reports the place of the call that asked for it.
@@ -12,3 +14,5 @@ struct SourcePlace {
     return {file, line};
   }
 };
+
+} // namespace sys

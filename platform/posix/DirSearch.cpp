@@ -1,33 +1,18 @@
-#include "platform/DirSearch.h"
+#include "platform/DirList.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/Wildcard.h"
 #include "platform/posix/ErrorNumbers.h"
-#include "platform/posix/Wildcard.h"
 
-namespace {
-
-constexpr int kNoMoreFiles = 18;
-
-int Advance(DirSearch &search) {
-  if (search.next >= search.matches.size()) {
-    search.found.clear();
-    return kNoMoreFiles;
-  }
-  search.found = search.matches[search.next++];
-  return 0;
-}
-
-} // namespace
+namespace sys {
 
 // The directory part is taken literally; the wildcards work in the last
-// component only. Only regular files, or links to them, are found.
-int FindFirst(const std::string &pattern, DirSearch &search) {
-  search = DirSearch{};
+// component only.
+int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
   if (pattern.find('\0') != std::string::npos)
     return ErrorNumberFor(EINVAL, false);
   size_t slash = pattern.find_last_of('/');
@@ -44,13 +29,10 @@ int FindFirst(const std::string &pattern, DirSearch &search) {
       continue;
     struct stat st {};
     if (fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-      search.matches.emplace_back(name);
+      names.emplace_back(name);
   }
   closedir(dir);
-  std::sort(search.matches.begin(), search.matches.end());
-  return Advance(search);
+  return 0;
 }
 
-int FindNext(DirSearch &search) {
-  return Advance(search);
-}
+} // namespace sys

@@ -5,6 +5,8 @@
 
 #include "platform/RunError.h"
 
+namespace sys {
+
 int ErrorNumberFor(int errnoValue, bool directoryMissing) {
   switch (errnoValue) {
   case ENOENT:
@@ -34,7 +36,7 @@ int ErrorNumberFor(int errnoValue, bool directoryMissing) {
   case EIO:
     return kErrorHardware;
   default:
-    return kErrorDiskRead;
+    return kErrorOther;
   }
 }
 
@@ -50,3 +52,5 @@ int ErrorNumberForName(int errnoValue, const std::string &name) {
   }
   return ErrorNumberFor(errnoValue, directoryMissing);
 }
+
+} // namespace sys

@@ -8,20 +8,12 @@
 #include "platform/RunError.h"
 #include "platform/posix/ErrorNumbers.h"
 
+namespace sys {
+
 namespace {
 
-int gPendingError = 0;
-
-// A failure either ends the program or waits as the pending error number.
-File Fail(int number, OnFailure onFailure, SourcePlace where) {
-  if (onFailure == OnFailure::Stop)
-    RunError(number, where);
-  gPendingError = number;
-  return File{};
-}
-
 int Handle(const File &file) {
-  return static_cast<int>(file.handle);
+  return file.handle;
 }
 
 bool HoldsNul(const std::string &name) {
@@ -34,48 +26,55 @@ bool IsOpen(const File &file) {
   return file.handle >= 0;
 }
 
-File OpenExisting(const std::string &name, uint32_t recordSize, Access access, OnFailure onFailure,
-                  SourcePlace where) {
-  if (name.empty())
-    return File{STDIN_FILENO, recordSize, true};
+int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file) {
+  file = File{};
+  if (name.empty()) {
+    file = File{STDIN_FILENO, recordSize, true};
+    return 0;
+  }
   if (HoldsNul(name))
-    return Fail(kErrorInvalidName, onFailure, where);
+    return kErrorInvalidName;
   // No blocking on a FIFO without a writer, and never a new controlling terminal.
   int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(name.c_str(), flags);
   if (fd < 0)
-    return Fail(ErrorNumberForName(errno, name), onFailure, where);
+    return ErrorNumberForName(errno, name);
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    return Fail(kErrorAccessDenied, onFailure, where);
+    return kErrorAccessDenied;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return File{fd, recordSize, false};
+  file = File{fd, recordSize, false};
+  return 0;
 }
 
-File CreateFile(const std::string &name, uint32_t recordSize, OnFailure onFailure,
-                SourcePlace where) {
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access, SourcePlace where) {
+  File file;
+  if (int number = TryOpenExisting(name, recordSize, access, file); number != 0)
+    RunError(number, where);
+  return file;
+}
+
+File Create(const std::string &name, uint32_t recordSize, SourcePlace where) {
   if (name.empty())
     return File{STDOUT_FILENO, recordSize, true};
   if (HoldsNul(name))
-    return Fail(kErrorInvalidName, onFailure, where);
+    RunError(kErrorInvalidName, where);
   int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0)
-    return Fail(ErrorNumberForName(errno, name), onFailure, where);
+    RunError(ErrorNumberForName(errno, name), where);
   return File{fd, recordSize, false};
 }
 
-void Close(File &file, OnFailure onFailure, SourcePlace where) {
-  if (!IsOpen(file)) {
-    Fail(kErrorFileNotOpen, onFailure, where);
-    return;
-  }
+void Close(File &file, SourcePlace where) {
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
   int fd = Handle(file);
   bool standard = file.standard;
   file = File{};
   if (!standard && close(fd) != 0 && errno != EINTR)
-    Fail(ErrorNumberFor(errno, false), onFailure, where);
+    RunError(ErrorNumberFor(errno, false), where);
 }
 
 uint64_t FileSize(const File &file, SourcePlace where) {
@@ -135,12 +134,6 @@ size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace wher
   return total / file.recordSize;
 }
 
-int TakePendingError() {
-  int number = gPendingError;
-  gPendingError = 0;
-  return number;
-}
-
 int CreationTest(const std::string &name) {
   if (name.empty())
     return 0;
@@ -182,3 +175,5 @@ bool SameFile(const std::string &first, const std::string &second) {
 bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
+
+} // namespace sys

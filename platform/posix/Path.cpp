@@ -7,20 +7,11 @@
 #include "platform/RunError.h"
 #include "platform/posix/ErrorNumbers.h"
 
+namespace sys {
+
 // "/" is the only separator; "\" and ":" are ordinary characters in a name.
 PathParts SplitPath(const std::string &path) {
-  PathParts parts;
-  size_t slash = path.find_last_of('/');
-  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  parts.directory = path.substr(0, nameStart);
-  size_t dot = path.find('.', nameStart);
-  if (dot == std::string::npos) {
-    parts.name = path.substr(nameStart);
-  } else {
-    parts.name = path.substr(nameStart, dot - nameStart);
-    parts.extension = path.substr(dot);
-  }
-  return parts;
+  return SplitPathAt(path, "/");
 }
 
 char DirectorySeparator() {
@@ -41,3 +32,5 @@ std::string CurrentDirectory() {
   }
   return buffer.data();
 }
+
+} // namespace sys

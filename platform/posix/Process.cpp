@@ -5,6 +5,8 @@
 
 #include "platform/posix/Terminal.h"
 
+namespace sys {
+
 namespace {
 int gArgc = 0;
 char **gArgv = nullptr;
@@ -36,3 +38,5 @@ int ArgumentCount() {
 std::string Argument(int n) {
   return n >= 1 && n < gArgc ? gArgv[n] : std::string();
 }
+
+} // namespace sys

@@ -4,6 +4,8 @@
 
 #include "platform/Process.h"
 
+namespace sys {
+
 void RunError(int number, SourcePlace where) {
   std::string report = FormatRunError(number, where);
   const char *data = report.data();
@@ -17,3 +19,5 @@ void RunError(int number, SourcePlace where) {
   }
   PlatformExit(number);
 }
+
+} // namespace sys

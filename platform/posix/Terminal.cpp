@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace sys {
+
 namespace {
 
 // Plain globals only: the signal handlers read them.
@@ -165,3 +167,5 @@ bool TerminalByteFollows() {
 void TerminalBreak() {
   OnBreak(SIGINT);
 }
+
+} // namespace sys

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace sys {
+
 // Opens the controlling terminal if there is one, turns its echo off while
 // the program runs (the program echoes what it reads itself, and shows "^C"
 // itself), and installs the break and termination handling.
@@ -15,14 +17,16 @@ void TerminalRestore();
 
 void TerminalWrite(std::string_view text);
 
-// Reads one key byte; false at the end of input. On a terminal, in raw mode.
 // Whether the program may put the terminal in raw mode and edit lines itself.
 bool TerminalCanEdit();
 void TerminalEnterRawMode();
 void TerminalLeaveRawMode();
+// Reads one key byte; false at the end of input. On a terminal, in raw mode.
 bool TerminalReadByte(unsigned char &byte);
 // Whether another byte arrives within a short while (the rest of an escape sequence).
 bool TerminalByteFollows();
 
 // Ctrl-C: "^C" and a line end on the screen, the terminal put back, exit status 255.
 [[noreturn]] void TerminalBreak();
+
+} // namespace sys

@@ -48,7 +48,7 @@ constexpr size_t kMaxKeySeed = 512;
 constexpr size_t kValidationRecord = 128;
 constexpr int kEmptyKeyStatus = 1;
 constexpr int kInvalidNameStatus = 123;
-constexpr int kReturned = -1; // DecryptRun returned: no ProgramEnded
+constexpr int kReturned = -1; // DecryptRun returned: no sys::ProgramEnded
 
 std::string gScratch;
 size_t gNameMax = 255;
@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int status = kReturned;
   try {
     DecryptRun("X.cpt", "kestrix.exe");
-  } catch (const ProgramEnded &ended) {
+  } catch (const sys::ProgramEnded &ended) {
     status = ended.status;
   }
   // A run that returns has closed every file it opened; an ending mid-file

@@ -190,7 +190,7 @@ concept HasDecipherBytes = requires(Stream &stream, const uint8_t *in, uint8_t *
 // The second stream over as many bytes as NextDelta gave deltas, in calls
 // whose kinds and sizes the tail gives. A template, so that the bulk
 // functions are named only where they exist. Returns the status of a
-// ProgramEnded, or -1.
+// sys::ProgramEnded, or -1.
 template <typename Stream>
 int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, const Bytes &tail) {
   constexpr bool enciphers = HasEncipherBytes<Stream>;
@@ -245,7 +245,7 @@ int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, 
                position);
       position += length;
     }
-  } catch (const ProgramEnded &ended) {
+  } catch (const sys::ProgramEnded &ended) {
     return ended.status;
   }
   return -1;
@@ -387,7 +387,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (endsAtWrap)
         NextDelta(started.stream);
-    } catch (const ProgramEnded &ended) {
+    } catch (const sys::ProgramEnded &ended) {
       status = ended.status;
     }
     if (endsAtWrap ? status != kDiskReadError || i != count : status != -1)

@@ -1,7 +1,7 @@
 // The directory search's pattern matcher, the directory search itself and
 // the path split, on arbitrary names and patterns.
 //
-//   - MatchesPattern(name, pattern) against a plain table-filling matcher
+//   - sys::MatchesPattern(name, pattern) against a plain table-filling matcher
 //     ("*" any run, "?" one character, everything else itself), and that
 //     matcher against fnmatch where the two agree by definition;
 //   - FindFirst/FindNext over a fixed scratch directory (regular files with
@@ -11,7 +11,7 @@
 //     regular files (or links to them) that the plain matcher accepts, in
 //     byte order; a pattern holding a NUL byte or a missing directory finds
 //     nothing;
-//   - SplitPath on the name and on the pattern: the three parts put together
+//   - sys::SplitPath on the name and on the pattern: the three parts put together
 //     give the text back, the directory is empty or ends in "/", the name
 //     holds no "/" and no ".", the extension is empty or starts with "." and
 //     holds no "/".
@@ -38,7 +38,7 @@
 #include "FuzzScratch.h"
 #include "platform/DirSearch.h"
 #include "platform/Path.h"
-#include "platform/posix/Wildcard.h"
+#include "platform/Wildcard.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool FnmatchComparable(std::string_view name, std::string_view pattern) {
 
 void CheckMatcher(const std::string &name, const std::string &pattern) {
   const bool expected = PlainMatch(name, pattern);
-  if (MatchesPattern(name, pattern) != expected)
+  if (sys::MatchesPattern(name, pattern) != expected)
     Broken("MatchesPattern(\"%s\", \"%s\") is %d, expected %d", Shown(name).c_str(),
            Shown(pattern).c_str(), !expected, expected);
   if (FnmatchComparable(name, pattern) &&
@@ -85,7 +85,7 @@ void CheckMatcher(const std::string &name, const std::string &pattern) {
 }
 
 void CheckSplit(const std::string &path) {
-  const PathParts parts = SplitPath(path);
+  const sys::PathParts parts = sys::SplitPath(path);
   if (parts.directory + parts.name + parts.extension != path)
     Broken("SplitPath(\"%s\") gives \"%s\" \"%s\" \"%s\", which do not make it up",
            Shown(path).c_str(), Shown(parts.directory).c_str(), Shown(parts.name).c_str(),
@@ -141,10 +141,10 @@ std::vector<std::string> ExpectedMatches(const std::string &pattern) {
 
 void CheckSearch(const std::string &pattern) {
   const std::vector<std::string> expected = ExpectedMatches(pattern);
-  DirSearch search;
+  sys::DirSearch search;
   std::vector<std::string> found;
-  for (int status = FindFirst(gScratch + "/" + pattern, search); status == 0;
-       status = FindNext(search)) {
+  for (int status = sys::FindFirst(gScratch + "/" + pattern, search); status == 0;
+       status = sys::FindNext(search)) {
     found.push_back(search.found);
     if (found.size() > expected.size())
       break;

@@ -6,8 +6,8 @@
 #include "platform/Number.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
+#include "platform/Wildcard.h"
 #include "platform/posix/ErrorNumbers.h"
-#include "platform/posix/Wildcard.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ const MatchCase kMatchCases[] = {
 
 TEST(Wildcard, MatchesAsTable) {
   for (const MatchCase &c : kMatchCases)
-    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches)
+    EXPECT_EQ(sys::MatchesPattern(c.name, c.pattern), c.matches)
         << "pattern \"" << c.pattern << "\" on name \"" << c.name << "\"";
 }
 
@@ -69,7 +69,7 @@ const SplitCase kSplitCases[] = {
 
 TEST(Path, SplitsAsTable) {
   for (const SplitCase &c : kSplitCases) {
-    PathParts parts = SplitPath(c.path);
+    sys::PathParts parts = sys::SplitPath(c.path);
     EXPECT_EQ(parts.directory, c.directory) << "directory of " << c.path;
     EXPECT_EQ(parts.name, c.name) << "name of " << c.path;
     EXPECT_EQ(parts.extension, c.extension) << "extension of " << c.path;
@@ -82,7 +82,7 @@ TEST(Number, RoundsHalvesUpwards) {
       {99.5, "100"}, {99.91, "100"}, {66.666666, "67"}, {100.0, "100"},
   };
   for (auto [value, text] : cases)
-    EXPECT_EQ(FormatWholeNumber(value), text) << "value " << value;
+    EXPECT_EQ(sys::FormatWholeNumber(value), text) << "value " << value;
 }
 
 TEST(ErrorNumbers, MapsTheSystemsFailures) {
@@ -93,23 +93,23 @@ TEST(ErrorNumbers, MapsTheSystemsFailures) {
       {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
   };
   for (auto [error, missingDirectory, number] : cases)
-    EXPECT_EQ(ErrorNumberFor(error, missingDirectory), number)
+    EXPECT_EQ(sys::ErrorNumberFor(error, missingDirectory), number)
         << "errno " << error << (missingDirectory ? " with a missing directory" : "");
 }
 
 TEST(RunErrorReport, HasTheFixedForm) {
-  SourcePlace here = SourcePlace::Current();
-  std::string report = FormatRunError(5, here);
+  sys::SourcePlace here = sys::SourcePlace::Current();
+  std::string report = sys::FormatRunError(5, here);
   char expected[64];
   std::snprintf(expected, sizeof expected, "Runtime error 005 at %04X:%04X.\n",
-                SourceFileId(here.file), here.line);
+                sys::SourceFileId(here.file), here.line);
   EXPECT_EQ(report, expected);
-  EXPECT_EQ(FormatRunError(123, here).substr(0, 17), "Runtime error 123");
+  EXPECT_EQ(sys::FormatRunError(123, here).substr(0, 17), "Runtime error 123");
 }
 
 TEST(RunErrorReport, NamesTheFileByItsBaseName) {
-  EXPECT_EQ(SourceFileId("/x/y/EncryptRun.cpp"), SourceFileId("EncryptRun.cpp"));
-  EXPECT_NE(SourceFileId("EncryptRun.cpp"), SourceFileId("DecryptRun.cpp"));
+  EXPECT_EQ(sys::SourceFileId("/x/y/EncryptRun.cpp"), sys::SourceFileId("EncryptRun.cpp"));
+  EXPECT_NE(sys::SourceFileId("EncryptRun.cpp"), sys::SourceFileId("DecryptRun.cpp"));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ std::vector<std::string> Shown(uint64_t size, int passes) {
   double percentage = 0;
   for (int i = 0; i < passes; ++i) {
     percentage = NextPercentage(percentage, size);
-    shown.push_back(FormatWholeNumber(percentage));
+    shown.push_back(sys::FormatWholeNumber(percentage));
   }
   return shown;
 }

@@ -1,4 +1,6 @@
-#include "platform/posix/Wildcard.h"
+#include "platform/Wildcard.h"
+
+namespace sys {
 
 // Greedy matching with one backtrack point, the last "*" seen: on a mismatch
 // that star takes one more character. Linear in practice, never exponential.
@@ -23,3 +25,5 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     ++p;
   return p == pattern.size();
 }
+
+} // namespace sys

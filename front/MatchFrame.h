@@ -1,0 +1,52 @@
+// What both runs do around each match: the search over the argument, the key
+// path, opening the input and the keystream, the output's creation, the
+// block writes, and the closes. Each run keeps its own block loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cipher/KeyStream.h"
+#include "platform/File.h"
+
+// One match of a run's search.
+struct Match {
+  std::string argument;  // as typed
+  std::string inputPath; // the argument's directory part followed by the found name
+  std::string foundName; // bare, as the search gave it
+  std::string keyPath;   // the start directory and the key file's name
+};
+
+// The files of one match; nothing of them outlives it.
+struct MatchFiles {
+  sys::File input;
+  KeyStream stream;
+  sys::File output;
+};
+
+// Calls visit for every match of the argument, in the search's order. The
+// start directory is read once, before the search.
+void ForEachMatch(const std::string &argument, const std::string &keyFileName,
+                  void (*visit)(const Match &match));
+
+// Opens the input, then the key file, and starts the keystream. An empty key
+// file ends the program with its message, before any output exists.
+void OpenInputAndKey(const Match &match, MatchFiles &files);
+
+// Creates the output under its name (the empty name: standard output).
+void CreateOutput(MatchFiles &files, const std::string &outputName);
+
+// A line end, then the action ("Encrypting ") and the found name on a line.
+void ShowMatchLine(std::string_view action, const Match &match);
+
+// One block to the output. A block stored only in part (a full disk) ends the
+// program: it must not pass for a whole file.
+void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);
+
+// The key file, the output if there is one, and the input, in this order.
+void CloseMatch(MatchFiles &files);
+
+// Skips a match with one line: the found name and the message.
+void RefuseMatch(const Match &match, std::string_view message);

@@ -1,0 +1,107 @@
+#include "platform/LineEditor.h"
+
+namespace sys {
+
+namespace {
+
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes the UTF-8 character that starts with this byte takes; 1 for
+// a byte that starts none, so that any text still edits byte by byte.
+size_t SequenceLength(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0)
+    return 2;
+  if ((lead & 0xF0) == 0xE0)
+    return 3;
+  if ((lead & 0xF8) == 0xF0)
+    return 4;
+  return 1;
+}
+
+// The screen shows one character for all the bytes of one, so Backspace takes
+// them all: the name and what the user sees stay the same.
+void EraseLast(std::string &line, void (*echo)(std::string_view)) {
+  if (line.empty())
+    return;
+  size_t start = line.size() - 1;
+  while (start > 0 && IsContinuation(static_cast<unsigned char>(line[start])) &&
+         line.size() - start < 4)
+    --start;
+  if (SequenceLength(static_cast<unsigned char>(line[start])) != line.size() - start)
+    start = line.size() - 1; // not one whole character: a lone byte goes
+  line.resize(start);
+  echo("\b \b");
+}
+
+// Where the last character stands: how many of its bytes are still due, and
+// whether it is being dropped because the line has no room for all of it.
+struct Typing {
+  size_t awaited = 0;
+  bool dropping = false;
+};
+
+// A character is taken whole or not at all, so that a full line never ends in
+// half of one.
+void Append(std::string &line, unsigned char byte, Typing &typing, void (*echo)(std::string_view)) {
+  if (IsContinuation(byte) && typing.awaited > 0) {
+    --typing.awaited;
+  } else {
+    size_t length = IsContinuation(byte) ? 1 : SequenceLength(byte);
+    typing.awaited = length - 1;
+    typing.dropping = line.size() + length > kMaxLineBytes;
+  }
+  if (typing.dropping)
+    return;
+  line.push_back(static_cast<char>(byte));
+  echo(std::string_view(line).substr(line.size() - 1));
+}
+
+} // namespace
+
+bool EditLine(Key (*nextKey)(), void (*echo)(std::string_view), std::string &line) {
+  line.clear();
+  Typing typing;
+  for (;;) {
+    Key key = nextKey();
+    switch (key.kind) {
+    case KeyKind::Enter:
+      echo("\n");
+      return true;
+    case KeyKind::Break:
+      return false;
+    case KeyKind::Backspace:
+      EraseLast(line, echo);
+      typing = Typing{};
+      break;
+    case KeyKind::Escape:
+      while (!line.empty())
+        EraseLast(line, echo);
+      typing = Typing{};
+      break;
+    case KeyKind::Character:
+      Append(line, key.byte, typing, echo);
+      break;
+    case KeyKind::Ignored:
+      break;
+    }
+  }
+}
+
+bool ReadPlainLine(bool (*readByte)(unsigned char &), std::string &line) {
+  line.clear();
+  unsigned char byte;
+  bool any = false;
+  while (readByte(byte)) {
+    any = true;
+    if (byte == '\n')
+      break;
+    line.push_back(static_cast<char>(byte));
+  }
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  return any;
+}
+
+} // namespace sys

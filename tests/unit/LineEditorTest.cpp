@@ -1,0 +1,141 @@
+// The line editor over a script of terminal bytes: the line it keeps and the
+// echo it writes must tell the same story, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/LineEditor.h"
+#include "platform/TerminalKeys.h"
+
+namespace {
+
+// The keyboard of one case: the bytes still to come, and what was echoed.
+std::string_view gTyped;
+std::string gEcho;
+
+bool ReadTyped(unsigned char &byte) {
+  if (gTyped.empty())
+    return false;
+  byte = static_cast<unsigned char>(gTyped.front());
+  gTyped.remove_prefix(1);
+  return true;
+}
+
+// Everything a script holds has arrived at once, as a key's sequence does.
+bool TypedFollows() {
+  return !gTyped.empty();
+}
+
+sys::TerminalBytes gBytes{ReadTyped, TypedFollows};
+
+sys::Key NextKey() {
+  return sys::NextTerminalKey(gBytes);
+}
+
+void Echo(std::string_view text) {
+  gEcho += text;
+}
+
+struct EditCase {
+  const char *name;
+  std::string_view typed;
+  bool ends; // false: a break
+  std::string line;
+  std::string echo;
+};
+
+const std::string kLong(300, 'a');
+
+const EditCase kEditCases[] = {
+    {"PlainLine", "R.TXT\r", true, "R.TXT", "R.TXT\n"},
+    {"LineFeedEnds", "R\n", true, "R", "R\n"},
+    {"EmptyLine", "\r", true, "", "\n"},
+    {"BackspaceAndDelete",
+     "AB\x7f"
+     "C\bD\r",
+     true, "AD", "AB\b \bC\b \bD\n"},
+    {"BackspaceOnEmptyLine", "\x7fX\r", true, "X", "X\n"},
+    {"BackspaceTakesAWholeCharacter", "x\xc3\xa9\x7f\r", true, "x", "x\xc3\xa9\b \b\n"},
+    {"BackspaceTakesAFourByteCharacter", "\xf0\x9f\x99\x82\x7f\r", true, "",
+     "\xf0\x9f\x99\x82\b \b\n"},
+    {"BackspaceTakesAStrayByteAlone", "a\x80\x7f\r", true, "a", "a\x80\b \b\n"},
+    {"EscapeClearsTheLine", "ABC\x1b\r", true, "", "ABC\b \b\b \b\b \b\n"},
+    {"EscapeThenKeyStarts", "AB\x1bx\r", true, "x", "AB\b \b\b \bx\n"},
+    {"EscapeClearsWholeCharacters",
+     "\xc3\xa9"
+     "a\x1b"
+     "b\r",
+     true, "b",
+     "\xc3\xa9"
+     "a\b \b\b \bb\n"},
+    {"ArrowKeysDoNothing", "A\x1b[D\x1b[1;5CB\r", true, "AB", "AB\n"},
+    {"FunctionKeyDoesNothing", "A\x1bOPB\r", true, "AB", "AB\n"},
+    {"TabAndCtrlZDoNothing",
+     "A\t\x1a"
+     "B\r",
+     true, "AB", "AB\n"},
+    {"CtrlCBreaks", "AB\x03", false, "AB", "AB"},
+    {"EndOfInputBreaks", "AB", false, "AB", "AB"},
+};
+
+TEST(LineEditor, KeepsTheLineAndTheEchoInStep) {
+  for (const EditCase &c : kEditCases) {
+    SCOPED_TRACE(c.name);
+    gTyped = c.typed;
+    gEcho.clear();
+    gBytes.pending = -1;
+    std::string line;
+    bool ends = sys::EditLine(NextKey, Echo, line);
+    EXPECT_EQ(ends, c.ends);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(gEcho, c.echo);
+  }
+}
+
+TEST(LineEditor, AFullLineTakesNoPartOfACharacter) {
+  // 254 bytes, then "é" (two bytes) has no room: it is dropped whole, and so
+  // is everything after it but Enter.
+  std::string typed(254, 'a');
+  typed += "\xc3\xa9"
+           "b\xc3\xa9\r";
+  gTyped = typed;
+  gEcho.clear();
+  gBytes.pending = -1;
+  std::string line;
+  ASSERT_TRUE(sys::EditLine(NextKey, Echo, line));
+  EXPECT_EQ(line, std::string(254, 'a') + "b");
+  EXPECT_EQ(gEcho, std::string(254, 'a') + "b\n");
+
+  gTyped = kLong + "\r";
+  gEcho.clear();
+  ASSERT_TRUE(sys::EditLine(NextKey, Echo, line));
+  EXPECT_EQ(line.size(), sys::kMaxLineBytes);
+}
+
+bool ReadPlain(unsigned char &byte) {
+  return ReadTyped(byte);
+}
+
+TEST(LineEditor, PlainInputIsTakenAsItComes) {
+  struct PlainCase {
+    std::string_view input;
+    bool any;
+    std::string line;
+  } cases[] = {
+      {"R.TXT\n", true, "R.TXT"},
+      {"R.TXT\r\n", true, "R.TXT"},
+      {"\x1b[A\t\n", true, "\x1b[A\t"},
+      {"last", true, "last"},
+      {"", false, ""},
+  };
+  for (const PlainCase &c : cases) {
+    SCOPED_TRACE(std::string(c.input));
+    gTyped = c.input;
+    std::string line;
+    EXPECT_EQ(sys::ReadPlainLine(ReadPlain, line), c.any);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
+} // namespace
