@@ -19,55 +19,27 @@
 // through the platform layer as the programs read them.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cipher/KeyStream.h"
+#include "tests/support/KeyFile.h"
+#include "tests/support/SampleBytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Bytes that look like no pattern: every value 0..255, no two chunks alike.
-Bytes SampleBytes(size_t size, uint32_t seed) {
-  Bytes bytes(size);
-  uint32_t x = seed;
-  for (auto &byte : bytes) {
-    x = x * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(x >> 16);
-  }
-  return bytes;
+using support::KeyFile;
+using support::SampleBytes;
+
+// The key bytes for the benchmark's key_bytes argument.
+Bytes SampleKey(const benchmark::State &state) {
+  return SampleBytes(static_cast<size_t>(state.range(0)), 12345u);
 }
-
-// A key file in the temporary directory, removed when the benchmark ends.
-class KeyFile {
-public:
-  explicit KeyFile(size_t size) {
-    static int counter = 0;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kestrix_bench_key_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-                .string();
-    const Bytes bytes = SampleBytes(size, 12345u);
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-  ~KeyFile() { std::filesystem::remove(path_); }
-  KeyFile(const KeyFile &) = delete;
-  KeyFile &operator=(const KeyFile &) = delete;
-
-  const std::string &Path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 // A keystream opened and started on a key file, closed at the end of scope.
 class StartedStream {
@@ -98,7 +70,7 @@ void KeySizes(benchmark::internal::Benchmark *benchmark) {
 }
 
 void BM_NextDelta(benchmark::State &state) {
-  const KeyFile key(static_cast<size_t>(state.range(0)));
+  const KeyFile key(SampleKey(state));
   StartedStream stream(key.Path());
   const Bytes in = SampleBytes(BlockSize, 777u);
   Bytes out(BlockSize);
@@ -142,7 +114,7 @@ concept HasEncipherBytes = requires(Stream &stream, const uint8_t *in, uint8_t *
 template <typename Stream>
 requires HasEncipherBytes<Stream>
 void BM_EncipherBytes(benchmark::State &state) {
-  const KeyFile key(static_cast<size_t>(state.range(0)));
+  const KeyFile key(SampleKey(state));
   const Bytes in = SampleBytes(BlockSize, 777u);
   Bytes out(BlockSize);
   {

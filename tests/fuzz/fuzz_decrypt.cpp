@@ -38,9 +38,9 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "PlainKeystream.h"
 #include "decryptor/DecryptRun.h"
 #include "platform/Process.h"
+#include "tests/support/PlainKeystream.h"
 
 namespace {
 

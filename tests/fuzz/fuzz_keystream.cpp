@@ -40,9 +40,9 @@
 #include <string>
 
 #include "FuzzScratch.h"
-#include "PlainKeystream.h"
 #include "cipher/KeyStream.h"
 #include "platform/Process.h"
+#include "tests/support/PlainKeystream.h"
 
 #if __has_include("cipher/DeltaRuns.h")
 #include "cipher/DeltaRuns.h"

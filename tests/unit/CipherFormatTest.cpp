@@ -3,17 +3,15 @@
 // make_vector.py there, independently of this code).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iomanip>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cipher/KeyStream.h"
 #include "cipher/NameHeader.h"
+#include "tests/support/SameBytes.h"
 
 namespace {
 
@@ -31,26 +29,7 @@ Bytes ReadFixture(const std::string &name) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Hex(uint8_t byte) {
-  std::ostringstream text;
-  text << "0x" << std::hex << std::setw(2) << std::setfill('0') << int{byte};
-  return text.str();
-}
-
-// Names the first offset where the bytes differ, or the sizes when one ends first.
-testing::AssertionResult SameBytes(const Bytes &actual, const Bytes &expected) {
-  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  if (a == actual.end() && e == expected.end()) {
-    return testing::AssertionSuccess();
-  }
-  auto failure = testing::AssertionFailure();
-  if (a == actual.end() || e == expected.end()) {
-    return failure << "sizes differ: expected " << expected.size() << " bytes, got "
-                   << actual.size();
-  }
-  return failure << "offset " << (a - actual.begin()) << ": expected " << Hex(*e) << ", got "
-                 << Hex(*a);
-}
+using support::SameBytes;
 
 // The file's plain form: the name header, then the data.
 Bytes PlainForm(const std::string &storedName, const Bytes &data) {

@@ -5,11 +5,8 @@
 // through the fast path.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -21,7 +18,9 @@
 
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
-#include "tests/unit/PlainArithmetic.h"
+#include "tests/support/KeyFile.h"
+#include "tests/support/PlainKeystream.h"
+#include "tests/support/SameBytes.h"
 
 namespace {
 
@@ -295,87 +294,38 @@ INSTANTIATE_TEST_SUITE_P(Codes, DeltaRunsIn, testing::ValuesIn(CodesOfThisProces
 // The stream
 // ---------------------------------------------------------------------------
 
-// A key file in the temporary directory, removed when the test ends.
-class KeyFile {
-public:
-  explicit KeyFile(const Bytes &bytes) {
-    static int counter = 0;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kestrix_fast_key_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-                .string();
-    Write(bytes);
-  }
-  ~KeyFile() { std::filesystem::remove(path_); }
-  KeyFile(const KeyFile &) = delete;
-  KeyFile &operator=(const KeyFile &) = delete;
+using support::KeyFile;
 
-  const std::string &Path() const { return path_; }
-  // New contents under the same name, for a stream that has it open.
-  void Write(const Bytes &bytes) const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-
-private:
-  std::string path_;
-};
-
-// The delta sequence as the key bytes alone give it: the bytes of the first
-// pass at weights counting up from the first weight, then the whole key again
-// and again at weights counting up from RestartWeight. Refers to the bytes
-// that it is given, which must outlive it; copies are cheap.
+// The delta sequence as the key bytes alone give it, and where the key file is
+// read next. Refers to the bytes that it is given, which must outlive it;
+// copies are cheap.
 class Restated {
 public:
   Restated(const Bytes &firstPass, size_t firstOffset, int64_t firstWeight, const Bytes &pass)
-      : firstPass_(&firstPass), pass_(&pass), offset_(firstOffset), weight_(firstWeight) {}
+      : walk_(plain::WalkOf(firstPass, firstOffset, firstWeight, pass)) {}
 
-  int64_t Weight() const { return weight_; }
+  int64_t Weight() const { return walk_.weight; }
 
   // Deltas up to the next read of the key file (or the end of the pass): the
   // reads deliver KeyChunkSize bytes, up to the end of the key file.
   size_t ToNextRead() const {
-    const size_t size = (inFirstPass_ ? *firstPass_ : *pass_).size();
-    return std::min(KeyChunkSize - index_ % KeyChunkSize, size - index_);
+    return std::min(KeyChunkSize - walk_.index % KeyChunkSize,
+                    plain::PassOf(walk_).size() - walk_.index);
   }
 
-  int32_t Next() {
-    const Bytes &bytes = inFirstPass_ ? *firstPass_ : *pass_;
-    const int64_t delta = TruncatingRem255(AsInt32(bytes[index_] * weight_));
-    ++count_;
-    ++offset_;
-    weight_ = AsInt32(weight_ + 1);
-    if (++index_ == bytes.size()) {
-      inFirstPass_ = false;
-      index_ = 0;
-      offset_ = 0;
-      weight_ = RestartWeight;
-    }
-    return static_cast<int32_t>(delta);
-  }
+  int32_t Next() { return static_cast<int32_t>(plain::Next(walk_)); }
 
   // The next delta's place, for messages.
   std::string Place() const {
-    const Bytes &bytes = inFirstPass_ ? *firstPass_ : *pass_;
     std::ostringstream text;
-    text << "delta #" << count_ << " (key offset " << offset_ << ", key byte " << int{bytes[index_]}
-         << ", weight " << weight_ << ")";
+    text << "delta #" << walk_.count << " (key offset " << plain::Offset(walk_) << ", key byte "
+         << int{plain::KeyByte(walk_)} << ", weight " << walk_.weight << ")";
     return text.str();
   }
 
 private:
-  const Bytes *firstPass_;
-  const Bytes *pass_;
-  bool inFirstPass_ = true;
-  size_t index_ = 0;
-  size_t offset_;
-  int64_t weight_;
-  size_t count_ = 0;
+  plain::Walk walk_;
 };
-
-Bytes FirstPassOf(const Bytes &key) {
-  return Bytes(key.begin() + static_cast<std::ptrdiff_t>(key.size() / 2), key.end());
-}
 
 // Drives the stream, for at least total deltas, with runs of EncipherBytes
 // and DecipherBytes (some short, some longer than a key chunk, some of no
@@ -476,7 +426,7 @@ class FastPath : public testing::TestWithParam<StreamCase> {};
 TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
   const StreamCase &c = GetParam();
   const Bytes key = RandomBytes(c.keySize, static_cast<uint32_t>(c.keySize));
-  const Bytes firstPass = FirstPassOf(key);
+  const Bytes firstPass = plain::FirstPass(key);
   const KeyFile file(key);
   KeyStream stream;
   Open(stream, file.Path());
@@ -537,7 +487,7 @@ TEST_P(FastPathChangedKey, ReadsTheKeyFileAsItIsAtTheWrap) {
   ASSERT_TRUE(Start(stream)); // reads the whole first pass of atStart
   file.Write(atWrap);
   // The reads go on at offset sizeAtStart, in the new contents.
-  Bytes firstPass = FirstPassOf(atStart);
+  Bytes firstPass = plain::FirstPass(atStart);
   for (size_t offset = c.sizeAtStart; offset < c.sizeAtWrap; ++offset) {
     firstPass.push_back(atWrap[offset]);
   }
@@ -590,10 +540,8 @@ TEST(FastPathVector, EnciphersAndDeciphersTheFixedFile) {
       std::copy(data.begin(), data.end(),
                 expected.begin() + 1 + static_cast<std::ptrdiff_t>(name.size()));
     }
-    for (size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_EQ(int{actual[i]}, int{expected[i]})
-          << (decipher ? "deciphered" : "enciphered") << " file, offset " << i;
-    }
+    ASSERT_TRUE(support::SameBytes(actual, expected))
+        << (decipher ? "the deciphered file" : "the enciphered file");
   }
 }
 

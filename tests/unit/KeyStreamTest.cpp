@@ -3,18 +3,16 @@
 // bytes alone.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cipher/KeyStream.h"
-#include "tests/unit/PlainArithmetic.h"
+#include "tests/support/KeyFile.h"
+#include "tests/support/PlainKeystream.h"
+#include "tests/support/SampleBytes.h"
 
 namespace {
 
@@ -25,37 +23,11 @@ template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>
   return testCase.param.name;
 }
 
-// A key file in the temporary directory, removed when the test ends.
-class KeyFile {
-public:
-  explicit KeyFile(const Bytes &bytes) {
-    static int counter = 0;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kestrix_key_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
-                .string();
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-  ~KeyFile() { std::filesystem::remove(path_); }
-  KeyFile(const KeyFile &) = delete;
-  KeyFile &operator=(const KeyFile &) = delete;
-
-  const std::string &Path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using support::KeyFile;
 
 // Key bytes with every value 0..255 spread over the file, no two chunks alike.
 Bytes SampleKey(size_t size) {
-  Bytes key(size);
-  uint32_t x = 12345;
-  for (auto &byte : key) {
-    x = x * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(x >> 16);
-  }
-  return key;
+  return support::SampleBytes(size, 12345u);
 }
 
 // One delta as the key bytes alone give it.
@@ -67,18 +39,14 @@ struct Expected {
 
 // The offsets run from S div 2 to S - 1, then from 0 to S - 1 again and again;
 // the weight counts up from startWeight (S div 2 unless a test says otherwise)
-// and is RestartWeight at offset 0 of every later pass.
+// and is 1 at offset 0 of every later pass.
 std::vector<Expected> Restated(const Bytes &key, size_t count, int64_t startWeight) {
   std::vector<Expected> sequence;
-  size_t offset = key.size() / 2;
-  int64_t weight = startWeight;
+  plain::Walk walk = plain::WalkOf(key, startWeight);
   while (sequence.size() < count) {
-    sequence.push_back({offset, weight, TruncatingRem255(AsInt32(key[offset] * weight))});
-    weight = AsInt32(weight + 1);
-    if (++offset == key.size()) {
-      offset = 0;
-      weight = RestartWeight;
-    }
+    const size_t offset = plain::Offset(walk);
+    const int64_t weight = walk.weight;
+    sequence.push_back({offset, weight, plain::Next(walk)});
   }
   return sequence;
 }
