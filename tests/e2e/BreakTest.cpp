@@ -4,7 +4,7 @@
 // another output name, the one moment the program waits for the user.
 //
 // DISABLED_ until the encryption run and its prompt are in.
-#include "Harness.h"
+#include "RunSupport.h"
 
 #include <csignal>
 #include <string>
@@ -13,7 +13,7 @@
 namespace e2e {
 namespace {
 
-const std::string kPrompt = "\nREPORT.cpt already exists.  Enter a new output file name.\n";
+const std::string kPrompt = PromptFor("REPORT.cpt");
 
 // REPORT.TXT to encipher, with its default output name taken.
 void PrepareTakenOutputName(const Sandbox &sandbox) {

@@ -45,7 +45,7 @@ TEST_P(DecryptProgress, ShowsOneShareAfterEachBlock) {
   sandbox.WriteFile("X.cpt", EncipheredForm(key, c.storedName, plain));
   RunResult result = sandbox.Run(kDecryptor, {"X.cpt"});
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, Decrypting("X.cpt") + c.progress));
-  EXPECT_TRUE(SameContent("$" + c.storedName, sandbox.ReadFile("$" + c.storedName), plain));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("$" + c.storedName), plain)) << "$" << c.storedName;
 }
 
 INSTANTIATE_TEST_SUITE_P(EncipheredSizes, DecryptProgress, testing::ValuesIn(kProgressCases),

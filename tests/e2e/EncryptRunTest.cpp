@@ -50,8 +50,8 @@ TEST_P(EncryptProgress, ShowsOneShareBeforeEachBlock) {
   RunResult result = sandbox.Run(kEncryptor, {c.foundName});
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, Encrypting(c.foundName) + c.progress));
   const std::string output = c.foundName.substr(0, c.foundName.find('.')) + ".cpt";
-  EXPECT_TRUE(
-      SameContent(output, sandbox.ReadFile(output), EncipheredForm(key, c.foundName, plain)));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile(output), EncipheredForm(key, c.foundName, plain)))
+      << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainSizes, EncryptProgress, testing::ValuesIn(kProgressCases),

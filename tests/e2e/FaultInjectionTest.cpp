@@ -9,16 +9,11 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace e2e::fault {
 namespace {
-
-const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
-
-std::string Prompt(const std::string &defaultOutputName) {
-  return "\n" + defaultOutputName + kPromptTail;
-}
 
 // An output that a case expects: the first `length` bytes of what the program
 // writes for the named plain file (all of them when npos).
@@ -30,7 +25,8 @@ struct Output {
 
 // ---------------------------------------------------------------------------
 // The key file: missing, a directory, unreadable, empty. Both programs open it
-// after the input and before any output exists.
+// after the input and before any output exists: the encryptor also after an
+// answer at the prompt for another output name, whatever the answer names.
 
 enum class KeyState { Missing, Directory, Unreadable, Empty };
 
@@ -39,6 +35,10 @@ struct KeyCase {
   const char *program;
   KeyState state;
   int runError; // the report's number; 0: the empty-key message and status 1
+  // The answer at the prompt, which REPORT.cpt, taken, brings up; and whether
+  // a file of that name is there beforehand.
+  std::optional<std::string> typed = {};
+  bool typedExists = false;
 };
 
 void PrintTo(const KeyCase &c, std::ostream *os) {
@@ -54,61 +54,77 @@ const KeyCase kKeyCases[] = {
     {"DecryptorKeyUnreadable", kDecryptor, KeyState::Unreadable, 5},
     {"EncryptorKeyEmpty", kEncryptor, KeyState::Empty, 0},
     {"DecryptorKeyEmpty", kDecryptor, KeyState::Empty, 0},
+    {"EncryptorKeyMissingAfterNewName", kEncryptor, KeyState::Missing, 2, "NEW.cpt"},
+    {"EncryptorKeyMissingAfterExistingName", kEncryptor, KeyState::Missing, 2, "OLD.BIN", true},
+    {"EncryptorKeyMissingAfterArgument", kEncryptor, KeyState::Missing, 2, "REPORT.TXT"},
+    {"EncryptorKeyEmptyAfterNewName", kEncryptor, KeyState::Empty, 0, "NEW.cpt"},
 };
 
-class KeyFileFault : public testing::TestWithParam<KeyCase> {};
+class KeyFileFault : public testing::TestWithParam<std::tuple<KeyCase, Mode>> {};
 
 TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
-  const KeyCase &c = GetParam();
+  const auto &[c, mode] = GetParam();
   if (c.state == KeyState::Unreadable) {
     if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
       GTEST_SKIP() << why;
     }
   }
   Sandbox sandbox;
-  PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(20000, 3);
-  const std::string input = encrypting ? "X.TXT" : "X.cpt";
-  placed.Write(input, encrypting ? plain : Enciphered("X.TXT", plain, StandardKey()));
-  std::vector<std::string> names{input};
+  const std::string plain = Pattern(30000, 1);
+  const std::string input = encrypting ? "REPORT.TXT" : "REPORT.cpt";
+  sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "REPORT.TXT", plain));
+  if (c.typed) {
+    sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+    if (c.typedExists) {
+      sandbox.WriteFileOfSize(*c.typed, 500, 3);
+    }
+  }
   switch (c.state) {
   case KeyState::Missing:
     break;
   case KeyState::Directory:
     sandbox.MakeDirectory("kestrix.exe");
-    names.push_back("kestrix.exe");
     break;
   case KeyState::Unreadable:
-    placed.Write("kestrix.exe", StandardKey());
-    sandbox.SetMode("kestrix.exe", 0);
-    names.push_back("kestrix.exe");
-    break;
   case KeyState::Empty:
-    placed.Write("kestrix.exe", "");
-    names.push_back("kestrix.exe");
+    sandbox.WriteFile("kestrix.exe", c.state == KeyState::Empty ? "" : StandardKey());
     break;
   }
-  RunOptions options(Mode::TerminalStdoutPiped);
+  const Tree before = Snapshot(sandbox);
+
+  RunOptions options(mode);
+  std::string console;
+  if (c.typed) {
+    const std::string prompt = PromptFor("REPORT.cpt");
+    if (mode == Mode::NoTerminal) {
+      options.script = {WaitFor(prompt), Send(*c.typed + "\n")};
+      console = prompt; // the answer is not echoed
+    } else {
+      options.script = {WaitFor(OnScreen(prompt)), WaitForRawInput(), Send(*c.typed + "\r")};
+      console = prompt + *c.typed + "\n";
+    }
+  }
   if (c.state == KeyState::Unreadable) {
+    sandbox.SetMode("kestrix.exe", 0);
     options.AsNobody();
   }
   RunResult result = sandbox.Run(c.program, {input}, options);
   if (c.runError != 0) {
-    EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, "", c.runError));
+    EXPECT_TRUE(ShowsRunError(result, mode, console, c.runError));
   } else {
-    EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
-                             StartDirectory(sandbox) + "/kestrix.exe is empty.\n", 1));
+    EXPECT_TRUE(
+        ConsoleShows(result, mode, console + InSandbox(sandbox, "%D/kestrix.exe is empty.\n"), 1));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
   if (c.state == KeyState::Unreadable) {
     sandbox.SetMode("kestrix.exe", 0644);
   }
-  EXPECT_TRUE(placed.Unchanged());
+  EXPECT_TRUE(DirectoryHolds(sandbox, before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, KeyFileFault, testing::ValuesIn(kKeyCases),
-                         [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fault, KeyFileFault,
+                         testing::Combine(testing::ValuesIn(kKeyCases), EveryMode()),
+                         CaseInModeName());
 
 // ---------------------------------------------------------------------------
 // Changes while the output-name prompt waits: after the match was validated
@@ -146,7 +162,7 @@ const PromptChangeCase kPromptChangeCases[] = {
      Change::RemoveKey,
      "kestrix.exe",
      "*.TXT",
-     Prompt("A.cpt") + "*.TXT\n",
+     PromptFor("A.cpt") + "*.TXT\n",
      2,
      {}},
     // The first match is complete; the second stops at its key.
@@ -158,7 +174,7 @@ const PromptChangeCase kPromptChangeCases[] = {
      Change::RemoveKey,
      "kestrix.exe",
      "NEWB.cpt",
-     "\nEncrypting A.TXT\n" + EncryptorProgress(20000, 5) + Prompt("B.cpt") + "NEWB.cpt\n",
+     "\nEncrypting A.TXT\n" + EncryptorProgress(20000, 5) + PromptFor("B.cpt") + "NEWB.cpt\n",
      2,
      {{"A.cpt", "A.TXT"}}},
     {"InputRemovedWhileAsking",
@@ -169,7 +185,7 @@ const PromptChangeCase kPromptChangeCases[] = {
      Change::RemoveInput,
      "X.TXT",
      "X.TXT",
-     Prompt("X.cpt") + "X.TXT\n",
+     PromptFor("X.cpt") + "X.TXT\n",
      2,
      {}},
     // An emptied input enciphers to its name header alone.
@@ -181,7 +197,7 @@ const PromptChangeCase kPromptChangeCases[] = {
      Change::EmptyInput,
      "X.TXT",
      "NEW.cpt",
-     Prompt("X.cpt") + "NEW.cpt\n" + "\nEncrypting X.TXT\n" + EncryptorProgress(0, 5),
+     PromptFor("X.cpt") + "NEW.cpt\n" + "\nEncrypting X.TXT\n" + EncryptorProgress(0, 5),
      0,
      {{"NEW.cpt", "X.TXT", 6}}},
 };
@@ -205,7 +221,7 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
     if (c.change == Change::EmptyInput) {
       EmptyFile(sandbox, c.changed);
     } else {
-      RemoveFile(sandbox, c.changed);
+      Remove(sandbox, c.changed);
     }
   });
   placed.Forget(c.changed);
@@ -215,7 +231,7 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
   const Mode mode = Mode::TerminalStdoutPiped;
   RunResult result =
       sandbox.Run(kEncryptor, {c.argument},
-                  RunOptions(mode, {WaitFor(OnScreen(Prompt(c.promptFor))), WaitForRawInput(),
+                  RunOptions(mode, {WaitFor(OnScreen(PromptFor(c.promptFor))), WaitForRawInput(),
                                     SendSignal(SIGSTOP), Send(c.answer + "\r")}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
   if (c.runError != 0) {
@@ -226,8 +242,9 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
   for (const Output &output : c.outputs) {
     names.push_back(output.name);
     std::string plain = output.plain == c.changed ? changedBytes : sandbox.ReadFile(output.plain);
-    EXPECT_TRUE(FileHolds(sandbox, output.name,
-                          Enciphered(output.plain, plain, StandardKey()).substr(0, output.length)));
+    EXPECT_TRUE(
+        FileHolds(sandbox, output.name,
+                  EncipheredForm(StandardKey(), output.plain, plain).substr(0, output.length)));
   }
   EXPECT_TRUE(HoldsExactly(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
@@ -265,7 +282,7 @@ const FullDiskCase kFullDiskCases[] = {
     {"EncryptorInTheMiddle", kEncryptor, 20000, "", "", kEncrypting + "\r33% done!\r67% done!",
      "X.cpt", 20000},
     {"EncryptorToDevFull", kEncryptor, std::nullopt, "/dev/full", "",
-     Prompt("X.cpt") + "/dev/full\n" + kEncrypting + "\r33% done!", "", 0},
+     PromptFor("X.cpt") + "/dev/full\n" + kEncrypting + "\r33% done!", "", 0},
     {"DecryptorAtFirstBlock", kDecryptor, 0, "", "", kDecrypting, "$X.TXT", 0},
     {"DecryptorInTheMiddle", kDecryptor, 20000, "", "", kDecrypting + "\r33% done!", "$X.TXT",
      20000},
@@ -280,13 +297,13 @@ TEST_P(FullDiskFault, ReportsError101AndKeepsWhatWasWritten) {
   PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;
   const std::string plain = Pattern(45000, 4);
-  const std::string enciphered = Enciphered("X.TXT", plain, StandardKey());
+  const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
   std::vector<Action> script;
   if (!c.answer.empty()) {
     placed.Write("X.cpt", Pattern(300, 99));
-    script = {WaitFor(OnScreen(Prompt("X.cpt"))), WaitForRawInput(), Send(c.answer + "\r")};
+    script = {WaitFor(OnScreen(PromptFor("X.cpt"))), WaitForRawInput(), Send(c.answer + "\r")};
   }
   std::vector<std::string> names = placed.Names();
   if (!c.outputLink.empty()) {
@@ -349,7 +366,7 @@ TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   const std::string plain = Pattern(20000, 5);
   const std::string input = encrypting ? "X.TXT" : "X.cpt";
   placed.Write("kestrix.exe", StandardKey());
-  placed.Write(input, encrypting ? plain : Enciphered("X.TXT", plain, StandardKey()));
+  placed.Write(input, encrypting ? plain : EncipheredForm(StandardKey(), "X.TXT", plain));
   const std::string output = encrypting ? "X.cpt" : "$X.TXT";
   if (c.closed == Closed::OutputFile) {
     placed.Write(output, Pattern(300, 99));

@@ -18,7 +18,7 @@ namespace {
 // on disk: every block of it reads as zero bytes.
 constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 
-const std::string kPrompt = "\nBIG.cpt already exists.  Enter a new output file name.\n";
+const std::string kPrompt = PromptFor("BIG.cpt");
 
 // The passes of a progress line that has not yet reached 0.5 %.
 testing::AssertionResult AllAtZeroPercent(std::string_view progress) {
@@ -77,7 +77,7 @@ TEST_P(BreakInLongFileFault, EndsWith255AndKeepsWholeBlocks) {
   // zero bytes after it.
   const std::string firstPlainBlock = Pattern(kBlockSize, 6);
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", Enciphered("BIG.TXT", firstPlainBlock, StandardKey()));
+    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", firstPlainBlock));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -105,11 +105,11 @@ TEST_P(BreakInLongFileFault, EndsWith255AndKeepsWholeBlocks) {
   EXPECT_TRUE(wholeBlocks) << output << " holds " << written.size()
                            << " bytes: not a whole number of blocks";
   const std::string complete =
-      encrypting ? Enciphered("BIG.TXT", std::string(4 * kBlockSize, '\0'), StandardKey())
+      encrypting ? EncipheredForm(StandardKey(), "BIG.TXT", std::string(4 * kBlockSize, '\0'))
                  : firstPlainBlock;
   const size_t compared = std::min(written.size(), complete.size());
-  EXPECT_TRUE(SameBytesBriefly(std::string_view(written).substr(0, compared),
-                               std::string_view(complete).substr(0, compared)));
+  EXPECT_TRUE(SameBytes(std::string_view(written).substr(0, compared),
+                        std::string_view(complete).substr(0, compared)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, BreakInLongFileFault, testing::ValuesIn(kMidFileCases),

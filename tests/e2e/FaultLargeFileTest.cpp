@@ -17,14 +17,14 @@ namespace {
 // 2^32 + 3000: the last read holds 5296 bytes, so one more empty pass follows.
 constexpr uint64_t kHugeSize = (uint64_t{1} << 32) + 3000;
 
-const std::string kPrompt = "\nHUGE.cpt already exists.  Enter a new output file name.\n";
+const std::string kPrompt = PromptFor("HUGE.cpt");
 
 TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string firstBlock =
-      Enciphered("HUGE.TXT", std::string(kBlockSize, '\0'), StandardKey());
+      EncipheredForm(StandardKey(), "HUGE.TXT", std::string(kBlockSize, '\0'));
   // Takes the default output name, so that the prompt offers standard output.
   placed.Write("HUGE.cpt", firstBlock);
   SetFileSize(sandbox, "HUGE.TXT", kHugeSize);
@@ -46,7 +46,7 @@ TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
   EXPECT_TRUE(SameProgress(std::string_view(result.screen).substr(head.size()),
                            EncryptorProgress(kHugeSize, 8)));
   EXPECT_EQ(reader.Count(), 1 + 8 + kHugeSize) << "bytes written to standard output";
-  EXPECT_TRUE(SameBytesBriefly(reader.Head(), firstBlock)) << "the first block";
+  EXPECT_TRUE(SameBytes(reader.Head(), firstBlock)) << "the first block";
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf("HUGE.TXT")), kHugeSize);
   EXPECT_TRUE(HoldsExactly(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
   EXPECT_TRUE(placed.Unchanged());

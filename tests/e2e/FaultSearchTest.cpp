@@ -75,7 +75,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
   placed.Write("kestrix.exe", StandardKey());
   const std::string plain = Pattern(300, 9);
   placed.Write(encrypting ? "A.TXT" : "A.cpt",
-               encrypting ? plain : Enciphered("A.TXT", plain, StandardKey()));
+               encrypting ? plain : EncipheredForm(StandardKey(), "A.TXT", plain));
   std::vector<std::string> names = placed.Names();
   PlaceOddEntries(sandbox, encrypting ? ".TXT" : ".cpt", names);
 
@@ -85,7 +85,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
   if (!c.output.empty()) {
     names.push_back(c.output);
     EXPECT_TRUE(FileHolds(sandbox, c.output,
-                          encrypting ? Enciphered("A.TXT", plain, StandardKey()) : plain));
+                          encrypting ? EncipheredForm(StandardKey(), "A.TXT", plain) : plain));
   }
   EXPECT_TRUE(HoldsExactly(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());

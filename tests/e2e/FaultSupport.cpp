@@ -11,11 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace e2e::fault {
@@ -51,11 +49,6 @@ std::vector<std::string_view> Passes(std::string_view text) {
     at = next;
   }
   return passes;
-}
-
-std::string Window(std::string_view bytes, size_t from, size_t length) {
-  return (from > 0 ? "..." : "") + Printable(bytes.substr(from, length)) +
-         (from + length < bytes.size() ? "..." : "");
 }
 
 void Fail(const std::string &what) {
@@ -128,58 +121,6 @@ std::string DefaultOutputName(const std::string &foundName) {
   return foundName.substr(0, foundName.find('.')) + ".cpt";
 }
 
-std::string Enciphered(const std::string &name, const std::string &plain, const std::string &key) {
-  Sandbox reference;
-  reference.WriteFile("kestrix.exe", key);
-  reference.WriteFile(name, plain);
-  RunResult result = reference.Run(kEncryptor, {name}, RunOptions(Mode::NoTerminal));
-  std::string output = DefaultOutputName(name);
-  if (!result.exited || result.exitStatus != 0 || !reference.Exists(output)) {
-    ADD_FAILURE() << "the reference run enciphering " << name << " failed: " << DescribeEnd(result)
-                  << ", console \"" << Printable(result.stdout_) << "\"";
-    return {};
-  }
-  return reference.ReadFile(output);
-}
-
-std::string RunErrorPattern(int number, std::string_view lineEnd) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03d", number);
-  return "Runtime error " + std::string(digits) + " at [0-9A-F]{4}:[0-9A-F]{4}\\." +
-         std::string(lineEnd);
-}
-
-testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
-                                       std::string_view consoleBefore, int number) {
-  if (testing::AssertionResult ended = ExitedWith(result, number); !ended) {
-    return ended;
-  }
-  const bool terminal = mode != Mode::NoTerminal;
-  const std::string console = terminal ? OnScreen(consoleBefore) : std::string(consoleBefore);
-  const std::string lineEnd = mode == Mode::Terminal ? "\r\n" : "\n";
-  // Without a pipe of its own the report follows the console where the cursor stands.
-  const std::string &shared = terminal ? result.screen : result.stdout_;
-  bool consoleRight = false;
-  std::string report, rest;
-  if (mode == Mode::TerminalStdoutPiped) {
-    consoleRight = result.screen == console;
-    report = result.stdout_;
-  } else {
-    consoleRight = shared.compare(0, console.size(), console) == 0;
-    report = shared.substr(std::min(console.size(), shared.size()));
-    rest = mode == Mode::Terminal ? result.stdout_ : result.stderr_;
-  }
-  if (consoleRight && rest.empty() &&
-      std::regex_match(report, std::regex(RunErrorPattern(number, lineEnd)))) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "expected the console \"" << Printable(console) << "\" and the report \""
-         << Printable(RunErrorPattern(number, lineEnd)) << "\" (" << ModeName(mode)
-         << ")\n  screen: \"" << Printable(result.screen) << "\"\n  stdout: \""
-         << Printable(result.stdout_) << "\"\n  stderr: \"" << Printable(result.stderr_) << "\"";
-}
-
 testing::AssertionResult TerminalRestored(const RunResult &result) {
   if (!result.termiosBefore || !result.termiosAfter) {
     return testing::AssertionFailure() << "the terminal settings were not read";
@@ -216,26 +157,12 @@ testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::s
                                      << list(actual) << "\n  expected " << list(names);
 }
 
-testing::AssertionResult SameBytesBriefly(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  size_t at = static_cast<size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
-      actual.begin());
-  size_t from = at > 16 ? at - 16 : 0;
-  return testing::AssertionFailure()
-         << "the bytes differ at offset " << at << " (" << actual.size() << " bytes, expected "
-         << expected.size() << ")\n  expected: \"" << Window(expected, from, 32)
-         << "\"\n  actual:   \"" << Window(actual, from, 32) << "\"";
-}
-
 testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
                                    std::string_view expected) {
   if (!sandbox.Exists(name)) {
     return testing::AssertionFailure() << "\"" << Printable(name) << "\" does not exist";
   }
-  if (testing::AssertionResult same = SameBytesBriefly(sandbox.ReadFile(name), expected); !same) {
+  if (testing::AssertionResult same = SameBytes(sandbox.ReadFile(name), expected); !same) {
     return testing::AssertionFailure() << "in \"" << Printable(name) << "\": " << same.message();
   }
   return testing::AssertionSuccess();
@@ -284,12 +211,6 @@ void MakeFifo(const Sandbox &sandbox, const std::string &name) {
 
 bool MakeNullDevice(const Sandbox &sandbox, const std::string &name) {
   return mknod(sandbox.PathOf(name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-}
-
-void RemoveFile(const Sandbox &sandbox, const std::string &name) {
-  if (unlink(sandbox.PathOf(name).c_str()) != 0) {
-    Fail("unlink " + sandbox.PathOf(name));
-  }
 }
 
 void EmptyFile(const Sandbox &sandbox, const std::string &name) {

@@ -1,10 +1,11 @@
-// Helpers for the end-to-end fault and round-trip tests: what the progress line
-// must show, the run-time error report, files that must be as they were, a hold
-// on the running program while a test changes the files under it, and a reader
-// that counts what a program writes to its standard output.
+// Helpers for the end-to-end fault and round-trip tests, beside those of
+// RunSupport.h: what the progress line must show for any size, files that must
+// be as they were, a hold on the running program while a test changes the
+// files under it, and a reader that counts what a program writes to its
+// standard output.
 #pragma once
 
-#include "Harness.h"
+#include "RunSupport.h"
 
 #include <sys/types.h>
 
@@ -36,22 +37,8 @@ std::string DecryptorProgress(uint64_t encipheredSize);
 // one; else names the first pass that differs, without dumping every pass.
 testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected);
 
-// The enciphered file that the encryptor writes for a plain file of this name
-// and these bytes with this key: made by a clean run in a sandbox of its own.
-std::string Enciphered(const std::string &name, const std::string &plain, const std::string &key);
-
 // The default output name of the encryptor: the name up to its first "." and ".cpt".
 std::string DefaultOutputName(const std::string &foundName);
-
-// The run-time error report of this number, as a regular expression.
-std::string RunErrorPattern(int number, std::string_view lineEnd);
-
-// Succeeds when the program exited with the error number after its console
-// showed exactly consoleBefore, and the report stands where standard output
-// goes in the mode: after the console text on a terminal, alone on a piped
-// standard output, or after the console on standard output without a terminal.
-testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
-                                       std::string_view consoleBefore, int number);
 
 // Succeeds when the program ran its script and was ended by the signal, the
 // terminal settings afterwards equal those before, and the screen showed
@@ -66,12 +53,8 @@ testing::AssertionResult TerminalRestored(const RunResult &result);
 testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
                                       const std::string &directory = "");
 
-// Succeeds when the bytes are equal; else shows the first differing offset and
-// a short excerpt around it, never the whole of large contents.
-testing::AssertionResult SameBytesBriefly(std::string_view actual, std::string_view expected);
-
 // Succeeds when the file exists and holds exactly the bytes; on a difference
-// names the file and the first differing offset with a short excerpt.
+// names the file and the first differing offset.
 testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
                                    std::string_view expected);
 
@@ -99,7 +82,6 @@ void SetFileSize(const Sandbox &sandbox, const std::string &name, uint64_t size)
 void MakeFifo(const Sandbox &sandbox, const std::string &name);
 // A character device node like /dev/null; false when this system forbids it.
 bool MakeNullDevice(const Sandbox &sandbox, const std::string &name);
-void RemoveFile(const Sandbox &sandbox, const std::string &name);
 void EmptyFile(const Sandbox &sandbox, const std::string &name);
 
 // The name of the sandbox directory as the program reads it with getcwd.

@@ -279,18 +279,6 @@ std::string Describe(const Action &action) {
   return "?";
 }
 
-std::string Excerpt(std::string_view bytes, size_t from, size_t length) {
-  std::string text;
-  if (from > 0) {
-    text += "...";
-  }
-  text += Printable(bytes.substr(from, length));
-  if (from + length < bytes.size()) {
-    text += "...";
-  }
-  return text;
-}
-
 } // namespace
 
 std::string ModeName(Mode mode) {
@@ -646,56 +634,6 @@ std::string OnScreen(std::string_view text) {
     screen += c;
   }
   return screen;
-}
-
-std::string Printable(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) {
-    auto code = static_cast<unsigned char>(c);
-    switch (c) {
-    case '\\':
-      text += "\\\\";
-      break;
-    case '"':
-      text += "\\\"";
-      break;
-    case '\n':
-      text += "\\n";
-      break;
-    case '\r':
-      text += "\\r";
-      break;
-    case '\t':
-      text += "\\t";
-      break;
-    default:
-      if (code >= 0x20 && code < 0x7f) {
-        text += c;
-      } else {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
-        text += escaped;
-      }
-    }
-  }
-  return text;
-}
-
-testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  size_t at = static_cast<size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
-      actual.begin());
-  size_t from = at > 24 ? at - 24 : 0;
-  return testing::AssertionFailure()
-         << "bytes differ at offset " << at << " (actual has " << actual.size()
-         << " bytes, expected " << expected.size() << ")"
-         << "\n  expected: \"" << Excerpt(expected, from, 48) << "\""
-         << "\n  actual:   \"" << Excerpt(actual, from, 48) << "\""
-         << "\n  whole expected: \"" << Printable(expected) << "\""
-         << "\n  whole actual:   \"" << Printable(actual) << "\"";
 }
 
 namespace {

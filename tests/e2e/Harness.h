@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/SameBytes.h"
+
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -178,12 +180,10 @@ std::string Pattern(size_t size, unsigned seed = 0);
 // The text as the pty shows it: each "\n" becomes "\r\n".
 std::string OnScreen(std::string_view text);
 
-// Bytes with control characters and non-ASCII escaped, in C notation.
-std::string Printable(std::string_view bytes);
-
-// Succeeds when the bytes are equal; else names the first differing byte and
-// shows both around it and whole.
-testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected);
+// Printable(bytes) and SameBytes(actual, expected), the comparison of bytes
+// that names the first differing offset, are those of tests/support.
+using support::Printable;
+using support::SameBytes;
 
 // Succeeds when the program ran through its script and exited with status.
 testing::AssertionResult ExitedWith(const RunResult &result, int status);

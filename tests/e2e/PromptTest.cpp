@@ -203,11 +203,11 @@ TEST(PromptEmptyAnswer, SendsTheEncipheredBytesToRedirectedStandardOutput) {
                   RunOptions(Mode::TerminalStdoutPiped,
                              {WaitFor(OnScreen(prompt)), WaitForRawInput(), Send("\r")}));
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(
-      SameContent("the screen", result.screen,
-                  OnScreen(prompt + "\n" + Encrypting("REPORT.TXT") + Progress({75, 100, 100}))));
-  EXPECT_TRUE(
-      SameContent("standard output", result.stdout_, EncipheredForm(key, "REPORT.TXT", plain)));
+  EXPECT_TRUE(SameBytes(
+      result.screen, OnScreen(prompt + "\n" + Encrypting("REPORT.TXT") + Progress({75, 100, 100}))))
+      << "the screen";
+  EXPECT_TRUE(SameBytes(result.stdout_, EncipheredForm(key, "REPORT.TXT", plain)))
+      << "standard output";
   EXPECT_TRUE(DirectoryHolds(sandbox, before));
 }
 

@@ -250,8 +250,6 @@ std::string Describe(const PropertyCase &c) {
 // ---------------------------------------------------------------------------
 // What the runs must do.
 
-const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
-
 struct Expected {
   std::string encryptorConsole;
   std::string answers; // typed at the prompts, in order
@@ -296,7 +294,7 @@ Expected Expect(const PropertyCase &c) {
     }
     std::string output = DefaultOutputName(match->name);
     if (existing.count(output) != 0) {
-      expected.encryptorConsole += "\n" + output + kPromptTail;
+      expected.encryptorConsole += PromptFor(output);
       output = "~answer" + std::to_string(++answer) + ".cpt";
       expected.answers += output + "\n";
     }

@@ -118,7 +118,7 @@ TEST(FormatVector, EncryptorWritesThePinnedFile) {
   sandbox.WriteFile("VECTOR.TXT", VectorFile("VECTOR.TXT"));
   RunResult result = sandbox.Run(kEncryptor, {"VECTOR.TXT"});
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(SameContent("VECTOR.cpt", sandbox.ReadFile("VECTOR.cpt"), VectorFile("VECTOR.cpt")));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("VECTOR.cpt"), VectorFile("VECTOR.cpt"))) << "VECTOR.cpt";
 }
 
 TEST(FormatVector, DecryptorRestoresThePinnedFile) {
@@ -127,16 +127,17 @@ TEST(FormatVector, DecryptorRestoresThePinnedFile) {
   sandbox.WriteFile("VECTOR.cpt", VectorFile("VECTOR.cpt"));
   RunResult result = sandbox.Run(kDecryptor, {"VECTOR.cpt"});
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(
-      SameContent("$VECTOR.TXT", sandbox.ReadFile("$VECTOR.TXT"), VectorFile("VECTOR.TXT")));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("$VECTOR.TXT"), VectorFile("VECTOR.TXT")))
+      << "$VECTOR.TXT";
 }
 
 // The restatement of the format that the other tests compare with agrees
 // with the pinned vector, so it cannot drift either.
 TEST(FormatVector, RestatedFormatGivesThePinnedFile) {
-  EXPECT_TRUE(SameContent(
-      "VECTOR.cpt", EncipheredForm(VectorFile("key.bin"), "VECTOR.TXT", VectorFile("VECTOR.TXT")),
-      VectorFile("VECTOR.cpt")));
+  EXPECT_TRUE(
+      SameBytes(EncipheredForm(VectorFile("key.bin"), "VECTOR.TXT", VectorFile("VECTOR.TXT")),
+                VectorFile("VECTOR.cpt")))
+      << "VECTOR.cpt";
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-// How the runs end when they cannot go on: a missing key file (the run-time
-// error report, error 2), an empty key file (a message and exit status 1),
-// both before any output exists; a full disk (error 101), which keeps the
-// blocks written before it. Whatever happens, the plain files, the key file
-// and any file named at the prompt stay as they were until the run writes.
+// How the runs end on a full disk: error 101, which keeps the blocks written
+// before it, and leaves the plain files, the key file and any file named at
+// the prompt as they were. (The key file's failures, before any output
+// exists, are KeyFileFault's.)
 #include "RunSupport.h"
 
 #include <optional>
@@ -25,12 +24,6 @@ void EncipheredInput(const Sandbox &sandbox) {
   sandbox.WriteFile("REPORT.cpt", EncipheredForm(sandbox.ReadFile(kKeyName), "REPORT.TXT",
                                                  sandbox.ReadFile("REPORT.TXT")));
 }
-void NoKey(const Sandbox &sandbox) {
-  Remove(sandbox, kKeyName);
-}
-void EmptyKey(const Sandbox &sandbox) {
-  sandbox.WriteFile(kKeyName, "");
-}
 
 struct FailureCase {
   const char *name;
@@ -40,7 +33,7 @@ struct FailureCase {
   std::optional<std::string> typed; // the answer at the prompt
   std::optional<unsigned long> fileSizeLimit;
   std::string console; // before the report; "%D" is the current directory
-  int status;          // the report's number, or 1: no report
+  int status;          // the report's number
   // The output that stays, and how many bytes of its complete form it holds:
   // REPORT.cpt of the encryptor, $REPORT.TXT of the decryptor.
   std::optional<std::pair<std::string, size_t>> kept;
@@ -51,60 +44,8 @@ void PrintTo(const FailureCase &c, std::ostream *os) {
 }
 
 const std::string kPrompt = PromptFor("REPORT.cpt");
-const std::string kEmptyKey = "%D/kestrix.exe is empty.\n";
 
 const FailureCase kFailureCases[] = {
-    // The key file is opened before the output is created.
-    {"EncryptorMissingKey", kEncryptor, {NoKey}, "REPORT.TXT", {}, {}, "", 2, {}},
-    {"EncryptorMissingKeyAfterNewName",
-     kEncryptor,
-     {OldOutput, NoKey},
-     "REPORT.TXT",
-     "NEW.cpt",
-     {},
-     kPrompt + "NEW.cpt\n",
-     2,
-     {}},
-    {"EncryptorMissingKeyAfterExistingName",
-     kEncryptor,
-     {OldOutput, NoKey, [](const Sandbox &sandbox) { sandbox.WriteFileOfSize("OLD.BIN", 500, 3); }},
-     "REPORT.TXT",
-     "OLD.BIN",
-     {},
-     kPrompt + "OLD.BIN\n",
-     2,
-     {}},
-    {"EncryptorMissingKeyAfterArgument",
-     kEncryptor,
-     {OldOutput, NoKey},
-     "REPORT.TXT",
-     "REPORT.TXT",
-     {},
-     kPrompt + "REPORT.TXT\n",
-     2,
-     {}},
-    {"DecryptorMissingKey", kDecryptor, {EncipheredInput, NoKey}, "REPORT.cpt", {}, {}, "", 2, {}},
-
-    {"EncryptorEmptyKey", kEncryptor, {EmptyKey}, "REPORT.TXT", {}, {}, kEmptyKey, 1, {}},
-    {"EncryptorEmptyKeyAfterNewName",
-     kEncryptor,
-     {OldOutput, EmptyKey},
-     "REPORT.TXT",
-     "NEW.cpt",
-     {},
-     kPrompt + "NEW.cpt\n" + kEmptyKey,
-     1,
-     {}},
-    {"DecryptorEmptyKey",
-     kDecryptor,
-     {EncipheredInput, EmptyKey},
-     "REPORT.cpt",
-     {},
-     {},
-     kEmptyKey,
-     1,
-     {}},
-
     // The encryptor shows the progress before it writes the block, the
     // decryptor after.
     {"EncryptorFileSizeLimitWithinSecondBlock",
@@ -183,8 +124,7 @@ TEST_P(RunFailure, EndsAndLeavesEveryOtherFileAsItWas) {
     options.FileSizeLimit(*c.fileSizeLimit);
   }
   RunResult result = sandbox.Run(c.program, {c.argument}, options);
-  EXPECT_TRUE(ShowsConsoleAndReport(result, Mode::Terminal, InSandbox(sandbox, c.console),
-                                    c.status == 1 ? "" : RunErrorReport(c.status), c.status));
+  EXPECT_TRUE(ShowsRunError(result, Mode::Terminal, InSandbox(sandbox, c.console), c.status));
   if (c.kept) {
     const std::string complete = std::string_view(c.program) == kEncryptor
                                      ? EncipheredForm(key, "REPORT.TXT", plain)
@@ -194,7 +134,7 @@ TEST_P(RunFailure, EndsAndLeavesEveryOtherFileAsItWas) {
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyFileAndFullDisk, RunFailure, testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(FullDisk, RunFailure, testing::ValuesIn(kFailureCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
-// What the run tests share: the enciphered form of a file worked out on its
-// own from the format's definition, the texts the runs show, and a snapshot of
-// the files on disk to compare whole.
+// What the run tests share: the texts the runs show, the one check of a
+// run-time error report, and a snapshot of the files on disk to compare whole.
+// The enciphered form of a file, worked out on its own from the format's
+// definition, is plain::EncipheredForm.
 #pragma once
 
 #include <unistd.h>
@@ -15,41 +16,16 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "Harness.h"
+#include "tests/support/PlainKeystream.h"
 
 namespace e2e {
 
 inline const std::string kKeyName = "kestrix.exe";
 
-// The weight of the first key byte after every wrap, part of the file format.
-inline constexpr uint32_t kRestartWeight = 1;
-
-// The enciphered file for a plain file under the key file's bytes: the name
-// length, the name and the data, each byte with the next delta added modulo
-// 256. The deltas: key bytes from offset S / 2 to the end, then from offset 0
-// again and again; the weight starts at S / 2, grows by one per byte and is
-// kRestartWeight at every wrap; delta = 32-bit product rem 255 with the sign
-// of the product. The name is stored whole, whatever it holds.
-inline std::string EncipheredForm(std::string_view key, std::string_view storedName,
-                                  std::string_view data) {
-  std::string plain = static_cast<char>(static_cast<unsigned char>(storedName.size())) +
-                      std::string(storedName) + std::string(data);
-  const size_t size = key.size();
-  size_t offset = size / 2;
-  uint32_t weight = static_cast<uint32_t>(size / 2);
-  for (char &byte : plain) {
-    uint32_t product = static_cast<unsigned char>(key[offset]) * weight;
-    int32_t delta = static_cast<int32_t>(product) % 255;
-    byte = static_cast<char>(static_cast<unsigned char>(byte) + static_cast<uint32_t>(delta));
-    weight += 1;
-    if (++offset == size) {
-      offset = 0;
-      weight = kRestartWeight;
-    }
-  }
-  return plain;
-}
+using plain::EncipheredForm;
 
 // The console texts of a run.
 inline std::string Encrypting(const std::string &foundName) {
@@ -65,6 +41,7 @@ inline std::string Progress(std::initializer_list<int> percentages) {
   }
   return line;
 }
+// The prompt for another output name when the default one is taken.
 inline std::string PromptFor(const std::string &defaultOutputName) {
   return "\n" + defaultOutputName + " already exists.  Enter a new output file name.\n";
 }
@@ -91,32 +68,6 @@ inline std::string InSandbox(const Sandbox &sandbox, std::string text) {
     at += directory.size();
   }
   return text;
-}
-
-// Succeeds when the bytes are equal; else names what differs, the sizes and
-// the first differing offset, and shows the bytes around it (whole bytes only
-// when both are short).
-inline testing::AssertionResult SameContent(const std::string &what, std::string_view actual,
-                                            std::string_view expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  if (actual.size() <= 512 && expected.size() <= 512) {
-    return testing::AssertionFailure() << what << ": " << SameBytes(actual, expected).message();
-  }
-  size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-    ++at;
-  }
-  size_t from = at > 24 ? at - 24 : 0;
-  auto excerpt = [&](std::string_view bytes) {
-    return from >= bytes.size() ? std::string() : Printable(bytes.substr(from, 48));
-  };
-  return testing::AssertionFailure()
-         << what << ": bytes differ at offset " << at << " (actual has " << actual.size()
-         << " bytes, expected " << expected.size() << ")\n  expected from offset " << from << ": \""
-         << excerpt(expected) << "\"\n  actual from offset " << from << ":   \"" << excerpt(actual)
-         << "\"";
 }
 
 // The entries below a directory of the sandbox, by their path from it: a file
@@ -156,9 +107,9 @@ inline testing::AssertionResult DirectoryHolds(const Sandbox &sandbox, const Tre
     if (found == actual.end()) {
       same = false;
       differences += "\n  missing: " + name;
-    } else if (testing::AssertionResult equal = SameContent(name, found->second, bytes); !equal) {
+    } else if (testing::AssertionResult equal = SameBytes(found->second, bytes); !equal) {
       same = false;
-      differences += std::string("\n  ") + equal.message();
+      differences += "\n  " + name + ": " + equal.message();
     }
   }
   for (const auto &[name, bytes] : actual) {
@@ -194,20 +145,24 @@ inline std::string ReadOutside(const std::string &path) {
 }
 
 inline void Remove(const Sandbox &sandbox, const std::string &name) {
-  std::filesystem::remove(sandbox.PathOf(name));
+  std::error_code error;
+  if (!std::filesystem::remove(sandbox.PathOf(name), error)) {
+    ADD_FAILURE() << "cannot remove " << sandbox.PathOf(name) << ": " << error.message();
+  }
 }
 
-// Succeeds when the program exited with the status and showed the console
-// text (written with "\n" line ends) followed by the report (empty: none),
-// which goes to standard output: on a terminal both are on the screen; with
-// standard output piped the report is all there is on it; without a terminal
-// both are on standard output.
-inline testing::AssertionResult ShowsConsoleAndReport(const RunResult &result, Mode mode,
-                                                      const std::string &console,
-                                                      const std::string &report, int status) {
-  if (testing::AssertionResult ended = ExitedWith(result, status); !ended) {
+// Succeeds when the program exited with the error number after its console
+// showed exactly consoleBefore (written with "\n" line ends), and the report
+// stands where standard output goes in the mode: after the console text on a
+// terminal, alone on a piped standard output, or after the console on standard
+// output without a terminal.
+inline testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
+                                              std::string_view consoleBefore, int number) {
+  if (testing::AssertionResult ended = ExitedWith(result, number); !ended) {
     return ended;
   }
+  const std::string console(consoleBefore);
+  const std::string report = RunErrorReport(number);
   auto compare = [](const char *stream, const std::string &actual, const std::string &expected) {
     testing::AssertionResult same = SameBytes(MaskPlace(actual), expected);
     return same ? same : testing::AssertionFailure() << "on " << stream << ": " << same.message();
