@@ -107,7 +107,8 @@ TEST(LineEditor, AFullLineTakesNoPartOfACharacter) {
   EXPECT_EQ(line, std::string(254, 'a') + "b");
   EXPECT_EQ(gEcho, std::string(254, 'a') + "b\n");
 
-  gTyped = kLong + "\r";
+  const std::string longLine = kLong + "\r"; // gTyped views it: it must outlive the edit
+  gTyped = longLine;
   gEcho.clear();
   ASSERT_TRUE(sys::EditLine(NextKey, Echo, line));
   EXPECT_EQ(line.size(), sys::kMaxLineBytes);
