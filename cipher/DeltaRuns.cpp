@@ -9,7 +9,9 @@
 // Remainders by 255 without a division: 256 leaves 1 by 255, so a number and
 // the sum of its base-256 digits leave the same remainder. A negative product
 // takes the remainder of its magnitude with the sign turned back; the AVX2
-// code for any weights finds it from the digit sum and the sign alone.
+// code for any weights finds it from the digit sum and the sign alone. The
+// AVX2 code for non-negative weights multiplies each key byte by its weight's
+// remainder, from a table, and divides by 255 with a multiplication.
 
 namespace {
 
@@ -121,54 +123,78 @@ KESTRIX_AVX2 inline void Put32(const uint8_t *in, uint8_t *out, size_t i, __m256
   }
 }
 
-// Weight remainders of up to 254 + 32 brought back below 255.
-KESTRIX_AVX2 inline __m256i Below255(__m256i residues) {
-  return _mm256_min_epu16(residues, _mm256_sub_epi16(residues, _mm256_set1_epi16(255)));
+// Key bytes in 16-bit lanes by their place: those at even offsets in the low
+// bytes of the lanes, those at odd offsets in the high bytes. Deltas come back
+// the same way, so no byte changes place and the lanes never cross.
+KESTRIX_AVX2 inline __m256i JoinedDeltas(__m256i evenDeltas, __m256i oddDeltas) {
+  // Each delta in the low 8 bits of its lane; the high 8 bits do not matter.
+  return _mm256_blendv_epi8(evenDeltas, _mm256_slli_epi16(oddDeltas, 8),
+                            _mm256_set1_epi16(static_cast<short>(0xFF00)));
 }
 
-// In 16-bit lanes, products of at most 255 * 254: the remainder by 255 in the
-// low 8 bits of each lane, 0 in the high ones. The digit sum t is at most 508;
-// t - 255 when t >= 255 has the low 8 bits of t + 1.
-KESTRIX_AVX2 inline __m256i Rem255Lanes16(__m256i products) {
-  const __m256i lowByte = _mm256_set1_epi16(0xFF);
-  const __m256i sum =
-      _mm256_add_epi16(_mm256_and_si256(products, lowByte), _mm256_srli_epi16(products, 8));
-  const __m256i atLeast255 = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(1)), 8);
-  return _mm256_and_si256(_mm256_add_epi16(sum, atLeast255), lowByte);
+// The weight remainders of a non-negative run, as signed bytes that vpmaddubsw
+// multiplies with the unsigned key bytes: r in 0..127 as it is, r in 128..254
+// as r - 255, which leaves the same remainder. Entry x holds the remainder of
+// x, in parts[x % 2] (0 in the other part), so that one load from
+// parts[p] + x gives the remainders of weights x, x + 2, ... in the low bytes
+// of the lanes when p is the parity of x, and those of x + 1, x + 3, ... in
+// the high bytes otherwise. A run steps back by ResidueTurn, a multiple of 255
+// and even, before it reads past the end.
+constexpr size_t ResidueTurn = 8 * 255;
+struct SignedResidues {
+  int8_t parts[2][ResidueTurn + 32];
+};
+constexpr SignedResidues MakeSignedResidues() {
+  SignedResidues residues{};
+  for (size_t x = 0; x < ResidueTurn + 32; ++x) {
+    const auto r = static_cast<int>(x % 255u);
+    residues.parts[x % 2][x] = static_cast<int8_t>(r > 127 ? r - 255 : r);
+  }
+  return residues;
+}
+alignas(64) constexpr SignedResidues kSignedResidues = MakeSignedResidues();
+
+// In 16-bit lanes, the products k * c of key bytes and signed remainders,
+// -32385..32385, leave the remainder of k * (weight rem 255). With 128 * 255 + 1
+// added the lane z is 1 more than a number x in 255..65025 that leaves the
+// same remainder; x div 255 is (z * 257) >> 16, and x - 255 * (x div 255) has
+// the low 8 bits of z - 1 + x div 255. This gives each delta plus 1, in 1..255.
+KESTRIX_AVX2 inline __m256i RemainderPlusOne(__m256i signedProducts) {
+  const __m256i z = _mm256_add_epi16(signedProducts, _mm256_set1_epi16(128 * 255 + 1));
+  return _mm256_add_epi16(z, _mm256_mulhi_epu16(z, _mm256_set1_epi16(257)));
 }
 
 template <DeltaUse use>
 KESTRIX_AVX2 void Avx2NonNegative(const uint8_t *key, uint32_t residue, const uint8_t *in,
                                   uint8_t *out, size_t n) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i step = _mm256_set1_epi16(32);
-  const __m256i first = _mm256_set1_epi16(static_cast<short>(residue));
-  // Unpacking 32 key bytes to 16-bit lanes puts bytes 0-7 and 16-23 in the
-  // low unpack, 8-15 and 24-31 in the high one; packing them back restores
-  // the order. The weight remainders follow the same lanes.
-  __m256i lowResidues = Below255(_mm256_add_epi16(
-      first, _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23)));
-  __m256i highResidues = Below255(_mm256_add_epi16(
-      first, _mm256_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31)));
+  size_t at = residue;
+  const int8_t *evenResidues = kSignedResidues.parts[at % 2] + at;
+  const int8_t *oddResidues = kSignedResidues.parts[1 - at % 2] + at;
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(key + i));
-    const __m256i low =
-        Rem255Lanes16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(keys, zero), lowResidues));
-    const __m256i high =
-        Rem255Lanes16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(keys, zero), highResidues));
-    Put32<use>(in, out, i, _mm256_packus_epi16(low, high));
-    lowResidues = Below255(_mm256_add_epi16(lowResidues, step));
-    highResidues = Below255(_mm256_add_epi16(highResidues, step));
+    const __m256i even = RemainderPlusOne(_mm256_maddubs_epi16(
+        keys, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(evenResidues))));
+    const __m256i odd = RemainderPlusOne(_mm256_maddubs_epi16(
+        keys, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(oddResidues))));
+    Put32<use>(in, out, i, _mm256_sub_epi8(JoinedDeltas(even, odd), _mm256_set1_epi8(1)));
+    at += 32;
+    evenResidues += 32;
+    oddResidues += 32;
+    if (at >= ResidueTurn) {
+      at -= ResidueTurn;
+      evenResidues -= ResidueTurn;
+      oddResidues -= ResidueTurn;
+    }
   }
   const auto tailResidue = static_cast<uint32_t>((residue + i) % 255u);
   PortableNonNegative<use>(key + i, tailResidue, in == nullptr ? in : in + i, out + i, n - i);
 }
 
 // In 16-bit lanes, any products, for weights that share their high 16 bits
-// (highWeight): the delta in the low 8 bits of each lane, 0 in the high
-// ones. With the key byte k and the weight's low 16 bits l, the 32-bit
-// product is low + 2^16 * high, low and high the 16-bit halves:
+// (highWeight): the delta in the low 8 bits of each lane. With the key byte k
+// and the weight's low 16 bits l, the 32-bit product is low + 2^16 * high,
+// low and high the 16-bit halves:
 //   low  = the low 16 bits of k * l,
 //   high = the high 16 bits of k * l plus k * highWeight, modulo 2^16;
 // the product is negative when the top bit of high is set. 2^16 and 256 leave
@@ -191,31 +217,28 @@ KESTRIX_AVX2 inline __m256i AnyWeightLanes(__m256i keys, __m256i lowWeights, __m
   const __m256i offset = _mm256_or_si256(_mm256_srai_epi16(high, 15), _mm256_set1_epi16(1));
   const __m256i quotient =
       _mm256_mulhi_epu16(_mm256_add_epi16(digitSum, offset), _mm256_set1_epi16(257));
-  return _mm256_and_si256(_mm256_add_epi16(digitSum, quotient), _mm256_set1_epi16(0xFF));
+  return _mm256_add_epi16(digitSum, quotient);
 }
 
 // Weights weight, weight + 1, ... that share their high 16 bits; n a multiple of 32.
 template <DeltaUse use>
 KESTRIX_AVX2 void Avx2SameHighWeights(const uint8_t *key, uint32_t weight, const uint8_t *in,
                                       uint8_t *out, size_t n) {
-  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lowByte = _mm256_set1_epi16(0xFF);
   const __m256i step = _mm256_set1_epi16(32);
   const __m256i highWeight = _mm256_set1_epi16(static_cast<short>(weight >> 16));
-  const __m256i first = _mm256_set1_epi16(static_cast<short>(weight & 0xFFFFu));
-  // The lanes of the unpacked key bytes, as in Avx2NonNegative.
-  __m256i lowUnpackWeights = _mm256_add_epi16(
-      first, _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23));
-  __m256i highUnpackWeights = _mm256_add_epi16(
-      first, _mm256_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
+  // The weights of the key bytes at even offsets, and at odd ones.
+  __m256i evenWeights = _mm256_add_epi16(
+      _mm256_set1_epi16(static_cast<short>(weight & 0xFFFFu)),
+      _mm256_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30));
+  __m256i oddWeights = _mm256_add_epi16(evenWeights, _mm256_set1_epi16(1));
   for (size_t i = 0; i < n; i += 32) {
     const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(key + i));
-    const __m256i lowDeltas =
-        AnyWeightLanes(_mm256_unpacklo_epi8(keys, zero), lowUnpackWeights, highWeight);
-    const __m256i highDeltas =
-        AnyWeightLanes(_mm256_unpackhi_epi8(keys, zero), highUnpackWeights, highWeight);
-    Put32<use>(in, out, i, _mm256_packus_epi16(lowDeltas, highDeltas));
-    lowUnpackWeights = _mm256_add_epi16(lowUnpackWeights, step);
-    highUnpackWeights = _mm256_add_epi16(highUnpackWeights, step);
+    const __m256i even = AnyWeightLanes(_mm256_and_si256(keys, lowByte), evenWeights, highWeight);
+    const __m256i odd = AnyWeightLanes(_mm256_srli_epi16(keys, 8), oddWeights, highWeight);
+    Put32<use>(in, out, i, JoinedDeltas(even, odd));
+    evenWeights = _mm256_add_epi16(evenWeights, step);
+    oddWeights = _mm256_add_epi16(oddWeights, step);
   }
 }
 
