@@ -5,14 +5,15 @@
 //   BM_NextDelta     one NextDelta call per byte, applied with Encipher: the
 //                    block loops as they are.
 //   BM_EncipherBytes the fast path, EncipherBytes(stream, in, out, n), which
-//                    applies the deltas to a whole run of bytes at once. It is
-//                    built as soon as cipher/KeyStream.h declares that function
-//                    (see "The fast path" below); the context line
-//                    "encipher_bytes" at the head of the output tells whether
-//                    it was.
+//                    applies the deltas to a whole run of bytes at once; its
+//                    bytes are compared with BM_NextDelta's before timing.
+//   BM_KeyRun        the arithmetic alone: KeyRun over key bytes in memory,
+//                    at weights from first_weight on, with no key file read.
+//                    Beside BM_EncipherBytes for a 24 MiB key it shows how
+//                    much of that figure is reading the key file.
 //   BM_CopyBlock     memcpy of the same block: the floor for any work per byte.
 //
-// Every keystream benchmark runs over the same key sizes (the argument
+// The stream benchmarks run over the same key sizes (the argument
 // key_bytes): 1 byte and 100 bytes wrap all the time, 300 KiB is a program
 // file, 24 MiB starts with weights whose products overflow into negative
 // deltas. The key files are real files in the temporary directory, read
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
 #include "tests/support/KeyFile.h"
 #include "tests/support/SampleBytes.h"
@@ -94,25 +96,6 @@ void BM_CopyBlock(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
 }
 
-// ---------------------------------------------------------------------------
-// The fast path, from cipher/KeyStream.h:
-//   void EncipherBytes(KeyStream &stream, const uint8_t *in, uint8_t *out, size_t n);
-// giving exactly the bytes of n NextDelta calls applied with Encipher.
-// HasEncipherBytes tells at compile time whether the header declares it:
-// BM_EncipherBytes is registered beside BM_NextDelta, over the same key sizes,
-// when it does, and left out (the context line says so) when it does not, so
-// that this program builds on either side of the change. A different
-// signature also leaves it out; the call in HasEncipherBytes and
-// BM_EncipherBytes is the one to adapt then.
-// ---------------------------------------------------------------------------
-
-template <typename Stream>
-concept HasEncipherBytes = requires(Stream &stream, const uint8_t *in, uint8_t *out, size_t n) {
-  EncipherBytes(stream, in, out, n);
-};
-
-template <typename Stream>
-requires HasEncipherBytes<Stream>
 void BM_EncipherBytes(benchmark::State &state) {
   const KeyFile key(SampleKey(state));
   const Bytes in = SampleBytes(BlockSize, 777u);
@@ -128,32 +111,42 @@ void BM_EncipherBytes(benchmark::State &state) {
     Bytes expected(BlockSize);
     for (size_t block = 0; block < blocks; ++block) {
       EncipherBlockByDeltas(byDeltas.Get(), in.data(), expected.data(), BlockSize);
-      Stream &fastStream = fast.Get();
-      EncipherBytes(fastStream, in.data(), out.data(), BlockSize);
+      EncipherBytes(fast.Get(), in.data(), out.data(), BlockSize);
       if (out != expected) {
         state.SkipWithError("EncipherBytes differs from NextDelta with Encipher");
         return;
       }
     }
   }
-  StartedStream started(key.Path());
-  Stream &stream = started.Get();
+  StartedStream stream(key.Path());
   for (auto _ : state) {
-    EncipherBytes(stream, in.data(), out.data(), BlockSize);
+    EncipherBytes(stream.Get(), in.data(), out.data(), BlockSize);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
 }
 
-// A template, so that the discarded branch names nothing that does not exist.
-template <typename Stream> bool RegisterFastPath() {
-  if constexpr (HasEncipherBytes<Stream>) {
-    benchmark::RegisterBenchmark("BM_EncipherBytes", BM_EncipherBytes<Stream>)->Apply(KeySizes);
-    return true;
-  } else {
-    return false;
+// From weight 1 every product is non-negative; from 12 MiB, where a 24 MiB
+// key starts, products overflow, some into negative deltas. The weights count
+// on from block to block over 8 MiB of key bytes in memory, then start again.
+void BM_KeyRun(benchmark::State &state) {
+  const auto firstWeight = static_cast<int32_t>(state.range(0));
+  constexpr size_t kKeyBytes = size_t{8} << 20;
+  const Bytes key = SampleBytes(kKeyBytes, 12345u);
+  const Bytes in = SampleBytes(BlockSize, 777u);
+  Bytes out(BlockSize);
+  const DeltaRunCode &code = ChosenDeltaRuns();
+  size_t at = 0;
+  for (auto _ : state) {
+    KeyRun(code, DeltaUse::Add, key.data() + at, firstWeight + static_cast<int32_t>(at), in.data(),
+           out.data(), BlockSize);
+    at = at + 2 * BlockSize <= kKeyBytes ? at + BlockSize : 0;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
+  state.SetLabel(code.name);
 }
 
 } // namespace
@@ -162,12 +155,15 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
-  // Registered here, in the order of the output: before, after, floor.
+  // Registered here, in the order of the output: per byte, fast path, its
+  // arithmetic alone, floor.
   benchmark::RegisterBenchmark("BM_NextDelta", BM_NextDelta)->Apply(KeySizes);
-  const bool fastPath = RegisterFastPath<KeyStream>();
+  benchmark::RegisterBenchmark("BM_EncipherBytes", BM_EncipherBytes)->Apply(KeySizes);
+  benchmark::RegisterBenchmark("BM_KeyRun", BM_KeyRun)
+      ->ArgName("first_weight")
+      ->Arg(1)
+      ->Arg(int64_t{12} << 20);
   benchmark::RegisterBenchmark("BM_CopyBlock", BM_CopyBlock);
-  benchmark::AddCustomContext("encipher_bytes",
-                              fastPath ? "measured" : "not declared in cipher/KeyStream.h");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -149,6 +149,17 @@ TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
   }
 }
 
+// The vector code for weights of 0 or more reads the weights' remainders from
+// a table of a few thousand entries, stepping back within it as a run goes
+// on: runs of 5,000 bytes from every remainder, at both parities of the first
+// weight, go past every place where it steps back.
+TEST_P(DeltaRunsIn, GiveLongRunsFromEveryWeightRemainder) {
+  const Bytes key = RandomBytes(5000, 77);
+  for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight) {
+    ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "from weight " << firstWeight;
+  }
+}
+
 // Runs that cross the places where the product's sign rules change: out of
 // the non-negative range, past the largest weight to the smallest, and from
 // the negative weights up to 0.
