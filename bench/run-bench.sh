@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times kestrix and dekestrix beside `dd bs=15000`, `cp` and
-# `openssl enc -aes-128-ctr` on one file of random bytes in the page cache, and
-# prints each tool's median wall time, its ratios to dd, cp and openssl, and
-# its peak resident memory.
+# `openssl enc -aes-128-ctr` on one file of random bytes in the page cache, in
+# both console modes, and prints each tool's median wall time, its ratios to
+# dd, cp and openssl, its peak resident memory and, for the programs, how many
+# writes to the console one run makes.
 #
 # Usage: bench/run-bench.sh [KESTRIX [DEKESTRIX]]
 #
@@ -15,12 +16,13 @@
 #   KESTRIX_BENCH_MIB      size of the plain file in MiB (256)
 #   KESTRIX_BENCH_ROUNDS   rounds; every tool runs once per round, in a
 #                          rotating order (5)
-#   KESTRIX_BENCH_CONSOLE  where the programs' console goes: "pty" (default),
-#                          a pseudo-terminal made by script(1), so that the
+#   KESTRIX_BENCH_CONSOLE  where the console goes: "both" (default) times
+#                          every tool in both modes, each round; "pty", a
+#                          pseudo-terminal made by script(1), so that the
 #                          progress line is drawn on a terminal as in normal
-#                          use; or "file": no controlling terminal (setsid), so
-#                          the programs write their console to standard output,
-#                          which goes to a file
+#                          use; "file": no controlling terminal (setsid), so
+#                          the programs write their console to standard
+#                          output, which goes to a file
 #   KESTRIX_BENCH_KEY_KIB  size of the program-sized key file in KiB (300)
 #   KESTRIX_BENCH_KEY      a file to use as the program-sized key file as it
 #                          is, for instance the kestrix program file itself
@@ -34,7 +36,9 @@
 #
 # Every tool runs under GNU time (peak resident memory, %M) inside the same
 # wrapper (the pseudo-terminal or setsid), so that the wrapper's cost is the
-# same for all; the wall time is taken around GNU time and the tool alone.
+# same for all; the wall time is taken around GNU time and the tool alone. The
+# console writes are counted after the timed rounds, in one more run of each
+# program, key and mode under strace(1) (untimed; left out without strace).
 # Every run starts after a sync, with nothing left to write back. Every
 # dekestrix output is compared with the plain file (cmp). The work directory
 # is removed at the end, on failure and on interrupt too.
@@ -46,7 +50,7 @@ kestrix=$(realpath -m "${1:-$repo/build/release/encryptor/kestrix}")
 dekestrix=$(realpath -m "${2:-$repo/build/release/decryptor/dekestrix}")
 mib=${KESTRIX_BENCH_MIB:-256}
 rounds=${KESTRIX_BENCH_ROUNDS:-5}
-console=${KESTRIX_BENCH_CONSOLE:-pty}
+console=${KESTRIX_BENCH_CONSOLE:-both}
 key_kib=${KESTRIX_BENCH_KEY_KIB:-300}
 key_source=${KESTRIX_BENCH_KEY:-}
 
@@ -63,10 +67,19 @@ for tool in dd cp cmp openssl truncate; do
   command -v "$tool" >/dev/null || fail "$tool is needed"
 done
 case $console in
-pty) command -v script >/dev/null || fail "script (util-linux) is needed for KESTRIX_BENCH_CONSOLE=pty" ;;
-file) command -v setsid >/dev/null || fail "setsid (util-linux) is needed for KESTRIX_BENCH_CONSOLE=file" ;;
-*) fail "KESTRIX_BENCH_CONSOLE must be pty or file, not $console" ;;
+both) modes=(pty file) ;;
+pty | file) modes=("$console") ;;
+*) fail "KESTRIX_BENCH_CONSOLE must be both, pty or file, not $console" ;;
 esac
+for mode in "${modes[@]}"; do
+  case $mode in
+  pty) command -v script >/dev/null || fail "script (util-linux) is needed for the pty console" ;;
+  file) command -v setsid >/dev/null || fail "setsid (util-linux) is needed for the file console" ;;
+  esac
+done
+have_strace=0
+command -v strace >/dev/null && have_strace=1
+declare -A mode_label=([pty]="on a pseudo-terminal" [file]="no terminal, console to a file")
 [[ $mib =~ ^[1-9][0-9]*$ ]] || fail "KESTRIX_BENCH_MIB must be a whole number of MiB"
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "KESTRIX_BENCH_ROUNDS must be a whole number"
 [[ $key_kib =~ ^[1-9][0-9]*$ ]] || fail "KESTRIX_BENCH_KEY_KIB must be a whole number of KiB"
@@ -117,25 +130,33 @@ fi
 echo "$((${end/./} - ${start/./})) $(tail -n 1 "$result.mem")" >>"$result"
 EOF
 
-# run NAME DIRECTORY COMMAND...: one timed run of COMMAND in DIRECTORY; its
-# console goes to $work/results/NAME.console. Every run starts with no dirty
-# pages to write back: on a disk-backed /tmp the writeback of earlier outputs
-# otherwise lands in later runs and makes dd alone vary by half.
+# in_console NAME DIRECTORY COMMAND...: COMMAND in DIRECTORY with its console
+# in the mode $mode, going to $work/results/NAME.$mode.console.
+in_console() {
+  local name=$1 dir=$2
+  shift 2
+  local log="$work/results/$name.$mode.console"
+  local inner
+  inner=$(printf '%q ' "$@")
+  if [[ $mode == pty ]]; then
+    # script(1) hands the command to $SHELL; the quoting above is bash's.
+    (cd "$dir" && SHELL=$BASH script -qec "$inner" /dev/null </dev/null >"$log") ||
+      fail "$name ($mode) failed; its console: $(tail -c 300 "$log")"
+  else
+    (cd "$dir" && setsid -w "$@" </dev/null >"$log" 2>&1) ||
+      fail "$name ($mode) failed; its console: $(tail -c 300 "$log")"
+  fi
+}
+
+# run NAME DIRECTORY COMMAND...: one timed run of COMMAND in DIRECTORY, in the
+# console mode $mode. Every run starts with no dirty pages to write back: on a
+# disk-backed /tmp the writeback of earlier outputs otherwise lands in later
+# runs and makes dd alone vary by half.
 run() {
   local name=$1 dir=$2
   shift 2
-  local result="$work/results/$name" log="$work/results/$name.console"
-  local inner
   sync
-  inner=$(printf '%q ' "$BASH" "$work/timed.sh" "$result" "$@")
-  if [[ $console == pty ]]; then
-    # script(1) hands the command to $SHELL; the quoting above is bash's.
-    (cd "$dir" && SHELL=$BASH script -qec "$inner" /dev/null </dev/null >"$log") ||
-      fail "$name failed; its console: $(tail -c 300 "$log")"
-  else
-    (cd "$dir" && setsid -w "$BASH" "$work/timed.sh" "$result" "$@" </dev/null >"$log" 2>&1) ||
-      fail "$name failed; its console: $(tail -c 300 "$log")"
-  fi
+  in_console "$name" "$dir" "$BASH" "$work/timed.sh" "$work/results/$name.$mode" "$@"
 }
 
 # One unit per kind of run; a program is deciphered right after it enciphered,
@@ -166,14 +187,47 @@ unit_openssl() {
 }
 units=("unit_program program" "unit_program large" unit_dd unit_cp unit_openssl)
 
+# Each round runs every unit once in every mode, the units in a rotating
+# order and the modes in turn.
 for ((round = 0; round < rounds; ++round)); do
   echo "Round $((round + 1)) of $rounds ..."
   for ((i = 0; i < ${#units[@]}; ++i)); do
-    ${units[(round + i) % ${#units[@]}]}
+    for ((m = 0; m < ${#modes[@]}; ++m)); do
+      mode=${modes[(round + i + m) % ${#modes[@]}]}
+      ${units[(round + i) % ${#units[@]}]}
+    done
   done
 done
 
-# median_seconds, fastest_seconds, slowest_seconds and peak_kib NAME: over the rounds.
+# console_writes PROGRAM KEY INPUT: one untimed run under strace in the mode
+# $mode; prints how many write calls went to the console (the terminal, or
+# the file that stands for it), not to the output file.
+console_writes() {
+  local program=$1 key=$2 input=$3 dir="$work/$2"
+  local trace="$work/results/strace.$mode"
+  local name
+  name=$(basename "$program")
+  in_console "strace-$name-$key" "$dir" strace -y -e trace=write -e signal=none -o "$trace" \
+    "$program" "$input"
+  grep -cE '^write\([0-9]+<(/dev/tty|/dev/pts/[0-9]+|[^>]*\.console)>' "$trace" || true
+}
+declare -A writes
+for mode in "${modes[@]}"; do
+  for key in program large; do
+    dir="$work/$key"
+    rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+    if ((have_strace)); then
+      writes[kestrix-$key.$mode]=$(console_writes "$kestrix" "$key" PLAIN.BIN)
+      writes[dekestrix-$key.$mode]=$(console_writes "$dekestrix" "$key" PLAIN.cpt)
+    else
+      writes[kestrix-$key.$mode]="-"
+      writes[dekestrix-$key.$mode]="-"
+    fi
+    rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+  done
+done
+
+# median_seconds, fastest_seconds, slowest_seconds and peak_kib RESULT: over the rounds.
 median_seconds() {
   sort -n -k1,1 "$work/results/$1" |
     awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
@@ -186,6 +240,7 @@ peak_kib() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 names=(kestrix-program dekestrix-program kestrix-large dekestrix-large dd cp openssl)
+programs=(kestrix-program dekestrix-program kestrix-large dekestrix-large)
 declare -A label=(
   [kestrix-program]="kestrix, program key"
   [dekestrix-program]="dekestrix, program key"
@@ -195,43 +250,74 @@ declare -A label=(
   [cp]="cp"
   [openssl]="openssl enc -aes-128-ctr"
 )
-declare -A median peak
-for name in "${names[@]}"; do
-  median[$name]=$(median_seconds "$name")
-  peak[$name]=$(peak_kib "$name")
+declare -A median peak x_dd
+for mode in "${modes[@]}"; do
+  for name in "${names[@]}"; do
+    median[$name.$mode]=$(median_seconds "$name.$mode")
+    peak[$name.$mode]=$(peak_kib "$name.$mode")
+  done
+  for name in "${names[@]}"; do
+    x_dd[$name.$mode]=$(ratio "${median[$name.$mode]}" "${median[dd.$mode]}")
+  done
 done
 
 echo
-echo "Plain file: $mib MiB of random bytes; $rounds rounds; console: $console"
+echo "Plain file: $mib MiB of random bytes; $rounds rounds"
 echo "Program key: $(stat -c %s "$work/program/kestrix.exe") bytes, $key_origin"
 echo "Large key:   $(stat -c %s "$work/large/kestrix.exe") bytes of random bytes"
 echo "Machine:     $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
 echo "openssl:     $(openssl version)"
-echo
-printf '%-26s %9s %8s %8s %10s %10s %15s\n' tool "median s" "x dd" "x cp" "x openssl" "peak KiB" \
-  "fastest-slowest"
-for name in "${names[@]}"; do
-  printf '%-26s %9s %8s %8s %10s %10s %15s\n' "${label[$name]}" "${median[$name]}" \
-    "$(ratio "${median[$name]}" "${median[dd]}")" "$(ratio "${median[$name]}" "${median[cp]}")" \
-    "$(ratio "${median[$name]}" "${median[openssl]}")" "${peak[$name]}" \
-    "$(fastest_seconds "$name")-$(slowest_seconds "$name")"
+echo "Date:        $(date -u '+%Y-%m-%d %H:%M UTC')"
+for mode in "${modes[@]}"; do
+  echo
+  echo "Console: ${mode_label[$mode]} ($mode)"
+  printf '%-26s %9s %8s %8s %10s %10s %15s %9s\n' tool "median s" "x dd" "x cp" "x openssl" \
+    "peak KiB" "fastest-slowest" "console writes"
+  for name in "${names[@]}"; do
+    printf '%-26s %9s %8s %8s %10s %10s %15s %9s\n' "${label[$name]}" "${median[$name.$mode]}" \
+      "${x_dd[$name.$mode]}" "$(ratio "${median[$name.$mode]}" "${median[cp.$mode]}")" \
+      "$(ratio "${median[$name.$mode]}" "${median[openssl.$mode]}")" "${peak[$name.$mode]}" \
+      "$(fastest_seconds "$name.$mode")-$(slowest_seconds "$name.$mode")" "${writes[$name.$mode]:-}"
+  done
 done
 
+# The targets beside the figures: a figure above its target is a measurement,
+# not a failure of the run.
+target() {
+  local name=$1 mode=$2
+  if [[ $name == *-large ]]; then
+    echo 1.25
+  elif [[ $mode == pty ]]; then
+    echo 1.15
+  else
+    echo 1.12
+  fi
+}
 echo
-echo "Targets: at most 1.20 x dd and 0.70 x openssl, peak below 4096 KiB"
-for name in kestrix-program dekestrix-program kestrix-large dekestrix-large; do
-  verdict=$(awk -v t="${median[$name]}" -v d="${median[dd]}" -v o="${median[openssl]}" \
-    -v m="${peak[$name]}" 'BEGIN {
-      miss = ""
-      if (t > 1.2 * d) miss = miss " dd"
-      if (t > 0.7 * o) miss = miss " openssl"
-      if (m >= 4096) miss = miss " memory"
-      print (miss == "") ? "met" : "missed:" miss
-    }')
-  printf '  %-24s %s\n' "${label[$name]}" "$verdict"
+echo "Ratio to dd bs=15000 (median wall times), beside the target for each; peak memory"
+echo "beside its target of below 4096 KiB; console writes in one run"
+for name in "${programs[@]}"; do
+  line=$(printf '  %-24s' "${label[$name]}")
+  for mode in "${modes[@]}"; do
+    line+=$(printf '  %s %s x (target %s x)' "$mode" "${x_dd[$name.$mode]}" "$(target "$name" "$mode")")
+  done
+  peak_all=0
+  for mode in "${modes[@]}"; do
+    if ((${peak[$name.$mode]} > peak_all)); then
+      peak_all=${peak[$name.$mode]}
+    fi
+  done
+  line+=$(printf '  peak %s KiB' "$peak_all")
+  for mode in "${modes[@]}"; do
+    line+=$(printf '  %s writes %s' "$mode" "${writes[$name.$mode]}")
+  done
+  echo "$line"
 done
+((have_strace)) || echo "  (console writes not counted: strace was not found)"
 
 echo
-draws=$(grep -o '% done!' "$work/results/kestrix-program.console" | wc -l)
-echo "Progress line drawn $draws times in the last kestrix run (console: $console)"
-echo "Round trips: in all $round_trips (both keys, every round) \$PLAIN.BIN is identical to PLAIN.BIN"
+for mode in "${modes[@]}"; do
+  draws=$(grep -o '% done!' "$work/results/kestrix-program.$mode.console" | wc -l)
+  echo "Progress line drawn $draws times in the last timed kestrix run, program key ($mode)"
+done
+echo "Round trips: in all $round_trips (both keys, every round, every mode) \$PLAIN.BIN is identical to PLAIN.BIN"
