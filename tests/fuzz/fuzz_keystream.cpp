@@ -40,18 +40,13 @@
 #include <string>
 
 #include "FuzzScratch.h"
+#include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
 #include "platform/Process.h"
 #include "tests/support/PlainKeystream.h"
 
-#if __has_include("cipher/DeltaRuns.h")
-#include "cipher/DeltaRuns.h"
-#define KESTRIX_HAVE_DELTA_RUNS 1
 // The largest key file whose pass the stream keeps.
 constexpr size_t kKeptLimit = KeptKeyLimit;
-#else
-constexpr size_t kKeptLimit = size_t{1} << 20;
-#endif
 
 namespace {
 
@@ -178,23 +173,11 @@ struct Started {
   Started &operator=(const Started &) = delete;
 };
 
-template <typename Stream>
-concept HasEncipherBytes = requires(Stream &stream, const uint8_t *in, uint8_t *out, size_t n) {
-  EncipherBytes(stream, in, out, n);
-};
-template <typename Stream>
-concept HasDecipherBytes = requires(Stream &stream, const uint8_t *in, uint8_t *out, size_t n) {
-  DecipherBytes(stream, in, out, n);
-};
-
 // The second stream over as many bytes as NextDelta gave deltas, in calls
-// whose kinds and sizes the tail gives. A template, so that the bulk
-// functions are named only where they exist. Returns the status of a
+// whose kinds and sizes the tail gives. Returns the status of a
 // sys::ProgramEnded, or -1.
-template <typename Stream>
-int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, const Bytes &tail) {
-  constexpr bool enciphers = HasEncipherBytes<Stream>;
-  constexpr bool deciphers = HasDecipherBytes<Stream>;
+int CheckBulk(KeyStream &stream, const std::vector<int32_t> &deltas, size_t count,
+              const Bytes &tail) {
   const Bytes in = tail.empty() ? Bytes(count, 0xA5) : Repeated(tail.data(), tail.size(), count);
   Bytes out(count + 1, 0);
   size_t position = 0;
@@ -207,10 +190,6 @@ int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, 
         length = std::min(length, size_t{tail[(2 * call + 1) % tail.size()]} * kChunkScale);
       }
       // 0 NextDelta, 1 EncipherBytes, 2 DecipherBytes, 3 and 4 the same in place.
-      if ((kind == 1 || kind == 3) && !enciphers)
-        kind += 1;
-      if ((kind == 2 || kind == 4) && !deciphers)
-        kind -= 1;
       const bool enciphering = kind == 0 || kind == 1 || kind == 3;
       uint8_t *const target = out.data() + position;
       const uint8_t canary = static_cast<uint8_t>(0x5C ^ call);
@@ -223,12 +202,10 @@ int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, 
         for (size_t i = 0; i < length; ++i)
           target[i] = Encipher(source[i], NextDelta(stream));
       }
-      if constexpr (enciphers)
-        if (kind == 1 || kind == 3)
-          EncipherBytes(stream, source, target, length);
-      if constexpr (deciphers)
-        if (kind == 2 || kind == 4)
-          DecipherBytes(stream, source, target, length);
+      if (kind == 1 || kind == 3)
+        EncipherBytes(stream, source, target, length);
+      if (kind == 2 || kind == 4)
+        DecipherBytes(stream, source, target, length);
       for (size_t i = position; i < position + length; ++i) {
         if (i >= deltas.size())
           Broken("call %zu (kind %u) gave byte %zu, past the end of an emptied key file", call,
@@ -251,7 +228,6 @@ int CheckBulk(Stream &stream, const std::vector<int32_t> &deltas, size_t count, 
   return -1;
 }
 
-#ifdef KESTRIX_HAVE_DELTA_RUNS
 uint8_t Applied(DeltaUse use, uint8_t in, int64_t delta) {
   switch (use) {
   case DeltaUse::Add:
@@ -312,7 +288,6 @@ void CheckDeltaRuns(const DeltaRunCode &code, const Bytes &keyBytes, int32_t wei
     }
   }
 }
-#endif
 
 } // namespace
 
@@ -338,11 +313,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckDeltaOf(head[1], weight);
   for (size_t i = 0; i + 5 <= tail.size(); i += 5)
     CheckDeltaOf(tail[i], Int32At(&tail[i + 1]));
-#ifdef KESTRIX_HAVE_DELTA_RUNS
   CheckDeltaRuns(PortableDeltaRuns(), tail, weight);
   if (const DeltaRunCode *avx2 = Avx2DeltaRuns())
     CheckDeltaRuns(*avx2, tail, weight);
-#endif
 
   KeyFiles files;
   files.atStart = Repeated(rest, seed, keySize);
@@ -394,11 +367,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Broken("NextDelta ended the program with %d at delta #%zu of %zu (key emptied: %d)", status,
              i, count, endsAtWrap);
   }
-  if constexpr (HasEncipherBytes<KeyStream> || HasDecipherBytes<KeyStream>) {
-    Started started(files, setWeight, weight);
-    const int status = CheckBulk(started.stream, deltas, endsAtWrap ? count + 1 : count, tail);
-    if (status != (endsAtWrap ? kDiskReadError : -1))
-      Broken("the bulk calls ended the program with %d (key emptied: %d)", status, endsAtWrap);
-  }
+  Started started(files, setWeight, weight);
+  const int status = CheckBulk(started.stream, deltas, endsAtWrap ? count + 1 : count, tail);
+  if (status != (endsAtWrap ? kDiskReadError : -1))
+    Broken("the bulk calls ended the program with %d (key emptied: %d)", status, endsAtWrap);
   return 0;
 }
