@@ -7,6 +7,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS kestrix dekestrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The sections that both pages share are kept once, in man/*.mdoc.
+file(READ man/exit-status.mdoc KESTRIX_MAN_EXIT_STATUS)
+file(READ man/security.mdoc KESTRIX_MAN_SECURITY)
+string(REGEX REPLACE "\n$" "" KESTRIX_MAN_EXIT_STATUS "${KESTRIX_MAN_EXIT_STATUS}")
+string(REGEX REPLACE "\n$" "" KESTRIX_MAN_SECURITY "${KESTRIX_MAN_SECURITY}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS man/exit-status.mdoc man/security.mdoc)
 foreach(page kestrix.1 dekestrix.1)
   configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
