@@ -1,6 +1,10 @@
 # `cpack` in the build directory, or `cpack --preset release`, makes
 # kestrix_<version>_<arch>.deb and kestrix-<version>-Linux-<arch>.tar.gz.
-set(CPACK_GENERATOR DEB TGZ)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
 set(CPACK_PACKAGE_NAME kestrix)
 set(CPACK_PACKAGE_VENDOR "Kestrix developers")
 set(CPACK_PACKAGE_CONTACT "Kestrix developers <dev@kestrix.invalid>")
