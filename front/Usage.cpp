@@ -1,5 +1,6 @@
 #include "front/Usage.h"
 
+#include "front/Version.h"
 #include "platform/Console.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr std::string_view kEncryptorLines[] = {
     "if the default output file already exists, it will ask you",
     "to input another.",
     "Copyright (C) the Kestrix developers",
-    "Released on 21 December 2026",
+    "Kestrix " KESTRIX_VERSION ", released on " KESTRIX_RELEASE_DATE,
     "Kestrix is the property of the Kestrix project",
 };
 

@@ -21,7 +21,7 @@ const std::string kEncryptorScreen = "Command Line Usage Syntax\n"
                                      "if the default output file already exists, it will ask you\n"
                                      "to input another.\n"
                                      "Copyright (C) the Kestrix developers\n"
-                                     "Released on 21 December 2026\n"
+                                     "Kestrix 1.0.0, released on 21 December 2026\n"
                                      "Kestrix is the property of the Kestrix project\n";
 
 const std::string kDecryptorScreen = "Command Line Usage Syntax\n"
@@ -34,7 +34,7 @@ const std::string kDecryptorScreen = "Command Line Usage Syntax\n"
                                      "the resulting encrypted file will have the same filename\n"
                                      "as the original file, but with an extry $ in the front.\n"
                                      "Copyright (C) the Kestrix developers\n"
-                                     "Released on 21 December 2026\n"
+                                     "Kestrix 1.0.0, released on 21 December 2026\n"
                                      "Kestrix is the property of the Kestrix project\n";
 
 struct UsageCase {

@@ -1,0 +1,33 @@
+# `cpack` in the build directory, or `cpack --preset release`, makes
+# kestrix_<version>_<arch>.deb and kestrix-<version>-Linux-<arch>.tar.gz.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
+set(CPACK_PACKAGE_NAME kestrix)
+set(CPACK_PACKAGE_VENDOR "Kestrix developers")
+set(CPACK_PACKAGE_CONTACT "Kestrix developers <dev@kestrix.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encipher and decipher files with a key file")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Kestrix is a pair of small console programs: kestrix enciphers every file
+that matches a file name or a wildcard pattern into a .cpt file, and
+dekestrix turns .cpt files back into plain files. Both are keyed by a key
+file, in normal use a copy of the kestrix program file itself.
+.
+This is not cryptographic protection: it hides contents from a casual look
+and does not stand up to anyone who sets out to break it.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_PACKAGE_FILE_NAME "kestrix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_STRIP_FILES OFF) # the Release programs are stripped as they are linked
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
+
+include(CPack)

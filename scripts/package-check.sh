@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Builds the Release programs and their packages, then checks what a user gets:
+# the man pages are lint-clean, `cmake --install` gives a tree whose programs
+# run and whose man pages open, the bash completion offers the right names,
+# the .deb passes lintian and its unpacked programs run, the .tar.gz holds the
+# install tree, and a second build of the same sources in a directory of
+# another length gives byte-identical programs (the program file is the key).
+#
+# Needs cmake, g++, mandoc, lintian, dpkg-dev, man-db and git; .ci/run installs
+# them. Run it from anywhere: bash scripts/package-check.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=build/release
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+step() { printf '\n== %s\n' "$*"; }
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+# Runs a command without a controlling terminal, so that the programs' console
+# text goes to the standard streams and can be captured.
+detached() {
+  if command -v setsid >/dev/null; then setsid -w "$@"; else "$@"; fi
+}
+
+# Runs the quick start's round trip (encipher a file, restore it, compare) with
+# the programs in directory $1; the console text goes to a log shown on failure.
+round_trip() {
+  local bin=$1 dir=$2
+  if ! detached bash scripts/demo.sh "$bin/kestrix" "$bin/dekestrix" "$dir" >"$dir.log" 2>&1; then
+    cat "$dir.log"
+    fail "round trip with $bin failed"
+  fi
+  echo "round trip with $bin: \$REPORT.TXT is identical to REPORT.TXT"
+}
+
+step "Release build and packages (cmake --workflow --preset package)"
+cmake --workflow --preset package >"$scratch/package.log" 2>&1 || {
+  cat "$scratch/package.log"
+  fail "the package workflow failed"
+}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$build/kestrix_${version}_$(dpkg --print-architecture).deb
+tgz=$build/kestrix-$version-Linux-$(uname -m).tar.gz
+ls -l "$deb" "$tgz"
+
+step "The usage screen names version $version"
+usage=$(detached "$build/encryptor/kestrix" 2>&1 </dev/null)
+grep -q "^Kestrix $version, released on " <<<"$usage" ||
+  fail "the usage screen does not show version $version"
+
+step "Man pages: mandoc -Tlint"
+# From the pages' own directory, so that each page's reference to the other
+# is found.
+(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1) || fail "mandoc -Tlint reports the above"
+echo "clean"
+
+step "cmake --install into a scratch prefix"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=(
+  bin/kestrix bin/dekestrix
+  share/man/man1/kestrix.1 share/man/man1/dekestrix.1
+  share/doc/kestrix/README.md share/doc/kestrix/LICENSE
+  share/bash-completion/completions/kestrix share/bash-completion/completions/dekestrix
+)
+for file in "${expected[@]}"; do
+  [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
+done
+for program in kestrix dekestrix; do
+  # The installed file is the key: it must be the file the build made.
+  cmp "$prefix/bin/$program" "$build/$([ $program = kestrix ] && echo encryptor || echo decryptor)/$program"
+  page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>&1) || fail "man -l $program.1 failed"
+  grep -q "SECURITY" <<<"$page" || fail "man -l $program.1 shows no SECURITY section"
+done
+echo "installed: ${expected[*]}"
+round_trip "$prefix/bin" "$scratch/installed"
+
+step "bash completion"
+completions=$scratch/completion
+mkdir -p "$completions/sub"
+touch "$completions"/{a.cpt,b.CPT,c.Cpt,d.txt,sub/e.cpt}
+# Prints, one a line, what the completion of $1 offers for the word $2 in
+# position $3.
+complete_word() {
+  (cd "$completions" && bash --norc --noprofile -c '
+    source "$1"
+    COMP_WORDS=("$2" "$3")
+    [ "$4" = 2 ] && COMP_WORDS=("$2" x "$3")
+    COMP_CWORD=$4
+    complete -p "$2" >/dev/null
+    "_$2"
+    printf "%s\n" "${COMPREPLY[@]}" | sort' _ \
+    "$prefix/share/bash-completion/completions/$1" "$1" "$2" "$3")
+}
+expect_completion() {
+  local got
+  got=$(complete_word "$1" "$2" "$3" | paste -sd ' ')
+  [ "$got" = "$4" ] || fail "completing $1 '$2' offers '$got', not '$4'"
+  echo "$1 '$2': $got"
+}
+expect_completion dekestrix "" 1 "a.cpt b.CPT sub"
+expect_completion dekestrix "sub/" 1 "sub/e.cpt"
+expect_completion dekestrix "'a" 1 "a.cpt"
+expect_completion kestrix "" 1 "a.cpt b.CPT c.Cpt d.txt sub"
+expect_completion kestrix "d" 1 "d.txt"
+expect_completion kestrix "" 2 ""
+
+step "The .deb: dpkg-deb -I and -c"
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb" | tee "$scratch/deb-contents"
+for file in usr/bin/kestrix usr/bin/dekestrix usr/share/man/man1/kestrix.1.gz \
+  usr/share/man/man1/dekestrix.1.gz usr/share/doc/kestrix/copyright \
+  usr/share/doc/kestrix/changelog.gz usr/share/doc/kestrix/README.md \
+  usr/share/doc/kestrix/LICENSE usr/share/bash-completion/completions/kestrix \
+  usr/share/bash-completion/completions/dekestrix; do
+  grep -q " \./$file\$" "$scratch/deb-contents" || fail "the .deb lacks /$file"
+done
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the .deb's section is not utils"
+grep -q libc6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the .deb's dependencies lack libc6"
+
+step "lintian"
+# Errors and warnings fail; the info tags that remain are explained in the
+# README's packaging notes.
+lintian_options=(--display-info --fail-on error,warning)
+[ "$(id -u)" = 0 ] && lintian_options+=(--allow-root)
+lintian "${lintian_options[@]}" "$deb" || fail "lintian reports the above"
+echo "no errors or warnings"
+
+step "The unpacked .deb runs"
+unpacked=$scratch/deb
+dpkg-deb -x "$deb" "$unpacked"
+cmp "$unpacked/usr/bin/kestrix" "$prefix/bin/kestrix"
+MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/kestrix.1.gz" >/dev/null
+round_trip "$unpacked/usr/bin" "$scratch/unpacked"
+
+step "The .tar.gz holds the install tree"
+tar -xzf "$tgz" -C "$scratch"
+diff -r "$prefix" "$scratch/kestrix-$version-Linux-$(uname -m)" || fail "the .tar.gz differs from the install tree"
+echo "same as cmake --install"
+
+step "Reproducible programs: the same sources built in a second directory"
+# A directory whose path length differs from this tree's, so that any path
+# left in a program would change its bytes.
+copy=$scratch/reproducibility-check/kestrix-source
+[ ${#copy} -ne ${#root} ] || copy=${copy}-x
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  xargs -0 cp --parents -t "$copy"
+(cd "$copy" && cmake --preset release && cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
+  cat "$scratch/copy.log"
+  fail "the second build failed"
+}
+for program in encryptor/kestrix decryptor/dekestrix; do
+  cmp "$build/$program" "$copy/$build/$program" || fail "$program differs between $root and $copy"
+  echo "$program: identical in $root and $copy ($(sha256sum <"$build/$program" | cut -c1-16)...)"
+done
+file "$build/encryptor/kestrix"
+
+step "package-check passed"
