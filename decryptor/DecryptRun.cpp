@@ -14,6 +14,28 @@ struct Buffers {
   uint8_t output[BlockSize];
 };
 
+// Creates the output under the restored name: made anew, or an existing
+// regular file replaced as before. Anything else under that name, a link,
+// FIFO, device, directory or socket, or a name that designates the input or
+// the key file, refuses the match. A name that changed between the look and
+// the creation is looked at once more. False when nothing was created.
+bool CreateRestored(const Match &match, MatchFiles &files, const std::string &outputName) {
+  for (int look = 0; look < 2; ++look) {
+    if (WritesOver(outputName, ProtectedFiles{match.inputPath, match.keyName})) {
+      RefuseMatch(match, " would be restored over itself or the key file.");
+      return false;
+    }
+    sys::EntryKind kind = sys::KindOfEntry(outputName);
+    if (kind == sys::EntryKind::Other)
+      break;
+    if (CreateOutput(files, outputName,
+                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace))
+      return true;
+  }
+  RefuseMatch(match, " would be restored over something that is not a regular file.");
+  return false;
+}
+
 // Deciphers the name header at the start of the first block and creates the
 // output under "$" and the stored name. Returns the bytes the header took, or
 // 0 when the match is refused and nothing was created.
@@ -31,12 +53,8 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
   std::string storedName;
   for (size_t i = 1; i <= length; ++i)
     storedName.push_back(static_cast<char>(Decipher(block[i], NextDelta(files.stream))));
-  std::string outputName = DecipheredName(storedName);
-  if (WritesOver(outputName, ProtectedFiles{match.inputPath, match.keyPath})) {
-    RefuseMatch(match, " would be restored over itself or the key file.");
+  if (!CreateRestored(match, files, DecipheredName(storedName)))
     return 0;
-  }
-  CreateOutput(files, outputName);
   return NameHeaderSize(length);
 }
 
@@ -47,7 +65,8 @@ void DecryptMatch(const Match &match) {
       CheckResult::Accepted)
     return;
   MatchFiles files;
-  OpenInputAndKey(match, files);
+  if (!OpenInputAndKey(match, files))
+    return;
   ShowMatchLine("Decrypting ", match);
 
   bool headerDone = false;

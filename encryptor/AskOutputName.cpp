@@ -1,36 +1,40 @@
 #include "encryptor/AskOutputName.h"
 
 #include "platform/Console.h"
-#include "platform/File.h"
 
 namespace {
 
-bool Acceptable(const std::string &answer, bool keepsDefault,
-                const ProtectedFiles &protectedFiles) {
+// False when the answer is refused; otherwise how the run creates the output.
+bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
+                sys::Creation &creation) {
   if (WritesOver(answer, protectedFiles))
     return false;
   // The empty name is standard output; raw enciphered bytes on a terminal
   // would garble it and could reach it as control sequences.
   if (answer.empty())
     return !sys::StandardOutputIsTerminal();
-  // The default name was found openable already.
-  return keepsDefault || sys::CreationTest(answer) == 0;
+  // Never through a link, and never into a device, FIFO or directory: the
+  // data would go somewhere other than a file under this name.
+  sys::EntryKind kind = sys::KindOfEntry(answer);
+  if (kind == sys::EntryKind::Other || sys::CreationTest(answer) != 0)
+    return false;
+  creation = kind == sys::EntryKind::RegularFile ? sys::Creation::Replace : sys::Creation::New;
+  return true;
 }
 
 } // namespace
 
-std::string AskOutputName(std::string argument, std::string defaultOutputName,
-                          const ProtectedFiles &protectedFiles) {
+OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
+                           const ProtectedFiles &protectedFiles) {
   sys::ConsoleWriteLineEnd();
   sys::ConsoleWrite(defaultOutputName);
   sys::ConsoleWrite(" already exists.  Enter a new output file name.");
   sys::ConsoleWriteLineEnd();
   for (;;) {
     std::string typed = sys::ConsoleReadLine();
-    bool keepsDefault = typed == argument;
-    std::string answer = keepsDefault ? defaultOutputName : typed;
-    if (Acceptable(answer, keepsDefault, protectedFiles))
-      return answer;
+    OutputChoice choice{typed == argument ? defaultOutputName : typed};
+    if (Acceptable(choice.name, protectedFiles, choice.creation))
+      return choice;
     sys::ConsoleWriteLineEnd();
     sys::ConsoleWrite("Try again.");
     sys::ConsoleWriteLineEnd();

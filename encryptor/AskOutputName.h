@@ -3,10 +3,18 @@
 #include <string>
 
 #include "front/ProtectedFiles.h"
+#include "platform/File.h"
+
+// Where the run creates its output, and what it expects to find there.
+struct OutputChoice {
+  std::string name; // the empty name: standard output
+  sys::Creation creation = sys::Creation::New;
+};
 
 // Asks for another output name when the default one is taken, until the user
 // types one under which a file can be created. Typing the argument itself
-// keeps the default name. A name that designates the input or the key file is
-// refused like one that cannot be created.
-std::string AskOutputName(std::string argument, std::string defaultOutputName,
-                          const ProtectedFiles &protectedFiles);
+// keeps the default name. Only a name that is free, or an existing regular
+// file that is no link, is taken; a name that designates the input or the key
+// file is refused like one that cannot be created.
+OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
+                           const ProtectedFiles &protectedFiles);

@@ -16,16 +16,14 @@ struct Buffers {
   uint8_t output[MaxNameHeader + BlockSize]; // the name header ahead of a full block
 };
 
-// The default output name when it is taken by a file that opens, otherwise
-// the default name itself.
-std::string ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
-                             const ProtectedFiles &protectedFiles) {
-  sys::File existing;
-  if (sys::TryOpenExisting(defaultOutputName, kSizeRecord, sys::Access::ReadWrite, existing) != 0)
-    return defaultOutputName;
-  std::string outputName = AskOutputName(argument, defaultOutputName, protectedFiles);
-  sys::Close(existing);
-  return outputName;
+// The default output name, made anew, when no entry of that name exists;
+// otherwise the prompt's answer. Any entry counts: a link, even a dangling
+// one, a directory, a FIFO or a device is no free name.
+OutputChoice ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
+                              const ProtectedFiles &protectedFiles) {
+  if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing)
+    return {defaultOutputName, sys::Creation::New};
+  return AskOutputName(argument, defaultOutputName, protectedFiles);
 }
 
 void EncryptMatch(const Match &match) {
@@ -37,20 +35,25 @@ void EncryptMatch(const Match &match) {
   // "$" could be enciphered but never restored.
   if (match.foundName.size() + 1 > sys::LongestName())
     return RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
+  const std::string defaultOutputName = sys::SplitPath(match.foundName).name + ".cpt";
+  if (defaultOutputName.size() > sys::LongestName())
+    return RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
   double percentage = 0;
-  const ProtectedFiles protectedFiles{match.inputPath, match.keyPath};
-  std::string outputName = ChooseOutputName(
-      match.argument, sys::SplitPath(match.foundName).name + ".cpt", protectedFiles);
+  const ProtectedFiles protectedFiles{match.inputPath, match.keyName};
+  OutputChoice output = ChooseOutputName(match.argument, defaultOutputName, protectedFiles);
 
   MatchFiles files;
-  OpenInputAndKey(match, files);
-  // The prompt refuses such names; a default name that is a link to the
-  // input or the key file reaches this point without a prompt.
-  if (WritesOver(outputName, protectedFiles)) {
+  if (!OpenInputAndKey(match, files))
+    return;
+  // The prompt refuses such names; one changed since then is caught here.
+  if (WritesOver(output.name, protectedFiles)) {
     RefuseMatch(match, " would be enciphered over itself or the key file.");
     return CloseMatch(files);
   }
-  CreateOutput(files, outputName);
+  // Another program may have taken a free name since it was looked at, or
+  // changed an accepted file: the name is taken, as at the existence test.
+  while (!CreateOutput(files, output.name, output.creation))
+    output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 
   bool headerDone = false;

@@ -63,6 +63,6 @@ CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
 CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
                        ExtensionRule rule) {
   CheckResult result = CheckEntry(inputPath, foundName, rule);
-  Report(result, inputPath, rule);
+  Report(result, foundName, rule);
   return result;
 }

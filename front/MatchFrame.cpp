@@ -3,12 +3,17 @@
 #include "front/EmptyKey.h"
 #include "platform/Console.h"
 #include "platform/DirSearch.h"
+#include "platform/Interrupt.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
 void ForEachMatch(const std::string &argument, const std::string &keyFileName,
                   void (*visit)(const Match &match)) {
-  Match match{argument, {}, {}, sys::CurrentDirectory() + sys::DirectorySeparator() + keyFileName};
+  Match match{argument,
+              {},
+              {},
+              keyFileName,
+              sys::CurrentDirectory() + sys::DirectorySeparator() + keyFileName};
   const std::string directory = sys::SplitPath(argument).directory;
   sys::DirSearch search;
   for (int status = sys::FindFirst(argument, search); status == 0; status = sys::FindNext(search)) {
@@ -18,15 +23,29 @@ void ForEachMatch(const std::string &argument, const std::string &keyFileName,
   }
 }
 
-void OpenInputAndKey(const Match &match, MatchFiles &files) {
+bool OpenInputAndKey(const Match &match, MatchFiles &files) {
   files.input = sys::OpenExisting(match.inputPath, 1, sys::Access::Read);
-  Open(files.stream, match.keyPath);
+  // What is read must be what the validation measured: a device would never end.
+  if (!sys::IsRegularFile(files.input)) {
+    sys::Close(files.input);
+    RefuseMatch(match, " is not a regular file.");
+    return false;
+  }
+  Open(files.stream, match.keyName);
   if (!Start(files.stream))
     StopOnEmptyKey(match.keyPath);
+  return true;
 }
 
-void CreateOutput(MatchFiles &files, const std::string &outputName) {
-  files.output = sys::Create(outputName, 1);
+bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+  int number = sys::TryCreate(outputName, 1, creation, files.input, files.output);
+  if (number == sys::kErrorFileExists)
+    return false;
+  if (number != 0)
+    sys::RunError(number);
+  if (!files.output.standard)
+    sys::MarkOutputUnderWay(outputName);
+  return true;
 }
 
 void ShowMatchLine(std::string_view action, const Match &match) {
@@ -43,8 +62,11 @@ void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
 
 void CloseMatch(MatchFiles &files) {
   Close(files.stream);
-  if (sys::IsOpen(files.output))
+  if (sys::IsOpen(files.output)) {
+    sys::CopyModificationTime(files.input, files.output);
+    sys::UnmarkOutputUnderWay();
     sys::Close(files.output);
+  }
   sys::Close(files.input);
 }
 

@@ -1,5 +1,5 @@
 // What both runs do around each match: the search over the argument, the key
-// path, opening the input and the keystream, the output's creation, the
+// file, opening the input and the keystream, the output's creation, the
 // block writes, and the closes. Each run keeps its own block loop.
 #pragma once
 
@@ -16,7 +16,10 @@ struct Match {
   std::string argument;  // as typed
   std::string inputPath; // the argument's directory part followed by the found name
   std::string foundName; // bare, as the search gave it
-  std::string keyPath;   // the start directory and the key file's name
+  // The key file's name, opened relative to the start directory (the program
+  // never changes directory), so that no depth of directories defeats it.
+  std::string keyName;
+  std::string keyPath; // the start directory and the key file's name, for messages
 };
 
 // The files of one match; nothing of them outlives it.
@@ -31,12 +34,17 @@ struct MatchFiles {
 void ForEachMatch(const std::string &argument, const std::string &keyFileName,
                   void (*visit)(const Match &match));
 
-// Opens the input, then the key file, and starts the keystream. An empty key
-// file ends the program with its message, before any output exists.
-void OpenInputAndKey(const Match &match, MatchFiles &files);
+// Opens the input, then the key file, and starts the keystream. An input that
+// is no longer a regular file (a device or FIFO put under its name since the
+// search) skips the match with a message and opens nothing else: false. An
+// empty key file ends the program with its message, before any output exists.
+bool OpenInputAndKey(const Match &match, MatchFiles &files);
 
-// Creates the output under its name (the empty name: standard output).
-void CreateOutput(MatchFiles &files, const std::string &outputName);
+// Creates the output under its name (the empty name: standard output), with
+// the input's permission bits at most, as sys::TryCreate does. False, with
+// nothing created, when the name no longer holds what `creation` expects;
+// each run decides what then. Until CloseMatch, an ending signal removes it.
+bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
 
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
@@ -45,7 +53,8 @@ void ShowMatchLine(std::string_view action, const Match &match);
 // program: it must not pass for a whole file.
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);
 
-// The key file, the output if there is one, and the input, in this order.
+// The key file, the output if there is one, and the input, in this order. The
+// output, complete now, takes the input's modification time.
 void CloseMatch(MatchFiles &files);
 
 // Skips a match with one line: the found name and the message.

@@ -8,12 +8,12 @@
 // current match and the key file.
 struct ProtectedFiles {
   std::string inputPath;
-  std::string keyPath;
+  std::string keyName; // as the key file is opened, relative to the start directory
 };
 
 // Whether an output under this name (the empty name: standard output) would
 // write over one of them, through any spelling, path or link.
 inline bool WritesOver(const std::string &outputName, const ProtectedFiles &protectedFiles) {
   return sys::SameFile(outputName, protectedFiles.inputPath) ||
-         sys::SameFile(outputName, protectedFiles.keyPath);
+         sys::SameFile(outputName, protectedFiles.keyName);
 }

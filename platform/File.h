@@ -2,7 +2,7 @@
 //
 // Sizes, positions and counts are in records of the size the file was opened
 // with. The empty name means standard input (OpenExisting) or standard output
-// (Create); closing those leaves them open.
+// (TryCreate); closing those leaves them open.
 //
 // A failure ends the program with the run-time error report. The Try forms
 // return the error number instead (0 for success), for the callers that test
@@ -40,9 +40,32 @@ File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
                   SourcePlace where = SourcePlace::Current());
 int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file);
 
-// Makes the file, or empties an existing one, and opens it for reading and writing.
-File Create(const std::string &name, uint32_t recordSize,
-            SourcePlace where = SourcePlace::Current());
+// What a directory entry is, the last component of its name taken as it is: a
+// link, even a dangling one, is Other. A name that cannot be looked up counts
+// as Missing; creating a file under it tells why.
+enum class EntryKind { Missing, RegularFile, Other };
+EntryKind KindOfEntry(const std::string &name);
+
+// What TryCreate expects to find under the name.
+enum class Creation {
+  New,     // no entry: the file is made, and only if no entry has appeared meanwhile
+  Replace, // a regular file, which is emptied
+};
+
+// Opens an output for writing only, never through a link at the name's end.
+// A new file gets at most the permission bits of `like` (the umask still
+// applies); a replaced one first loses every permission bit that `like` lacks.
+// kErrorFileExists when the name no longer holds what `creation` expects: any
+// entry for New; for Replace no entry, or one that is no regular file.
+int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, const File &like,
+              File &file);
+
+// Whether the open file is a regular file, not a device, FIFO or directory.
+bool IsRegularFile(const File &file);
+
+// Gives the output the modification time of `from`. Standard output is left
+// alone, and so is a file whose time the system does not let this user set.
+void CopyModificationTime(const File &from, File &to);
 
 void Close(File &file, SourcePlace where = SourcePlace::Current());
 
@@ -61,11 +84,12 @@ size_t BlockWrite(File &file, const void *buffer, size_t count,
 
 // 0 when a file could be created under the name, otherwise the error number
 // its creation would fail with. Neither creates nor empties anything: an
-// existing file is only opened for writing and closed again.
+// existing file is only opened for writing (never through a link) and closed
+// again.
 int CreationTest(const std::string &name);
 
 // True when both names exist and designate the same file, through any spelling,
-// path or link. The empty name is standard output, as Create takes it.
+// path or link. The empty name is standard output, as TryCreate takes it.
 bool SameFile(const std::string &first, const std::string &second);
 
 bool StandardOutputIsTerminal();

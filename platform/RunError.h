@@ -19,6 +19,8 @@ constexpr int kErrorPathNotFound = 3;
 constexpr int kErrorTooManyFiles = 4;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorInvalidHandle = 6;
+// A name that TryCreate found other than it was told to expect.
+constexpr int kErrorFileExists = 80;
 constexpr int kErrorFileNotOpen = 103;
 // Every failure that has no number of its own.
 constexpr int kErrorOther = 100;

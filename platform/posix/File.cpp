@@ -56,15 +56,90 @@ File OpenExisting(const std::string &name, uint32_t recordSize, Access access, S
   return file;
 }
 
-File Create(const std::string &name, uint32_t recordSize, SourcePlace where) {
-  if (name.empty())
-    return File{STDOUT_FILENO, recordSize, true};
+EntryKind KindOfEntry(const std::string &name) {
+  struct stat st {};
+  if (name.empty() || HoldsNul(name) || lstat(name.c_str(), &st) != 0)
+    return EntryKind::Missing;
+  return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+namespace {
+
+// Never a terminal taken as the controlling one, never the target of a final link.
+constexpr int kOutputFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+int CreateNew(const std::string &name, mode_t likeMode, int &fd) {
+  fd = open(name.c_str(), kOutputFlags | O_CREAT | O_EXCL, likeMode & 0777);
+  if (fd >= 0)
+    return 0;
+  return errno == EEXIST ? kErrorFileExists : ErrorNumberForName(errno, name);
+}
+
+// Opened without waiting (a FIFO put there since the look), checked, and only
+// then emptied: nothing but a regular file is ever changed.
+int ReplaceExisting(const std::string &name, mode_t likeMode, int &fd) {
+  fd = open(name.c_str(), kOutputFlags | O_NONBLOCK);
+  if (fd < 0) {
+    // A link (ELOOP), a FIFO without a reader (ENXIO), or gone.
+    if (errno == ELOOP || errno == ENXIO || errno == ENOENT)
+      return kErrorFileExists;
+    return ErrorNumberForName(errno, name);
+  }
+  struct stat st {};
+  int number = 0;
+  if (fstat(fd, &st) != 0)
+    number = ErrorNumberFor(errno, false);
+  else if (!S_ISREG(st.st_mode))
+    number = kErrorFileExists;
+  // Bits are taken away before any data can arrive; a file whose mode this
+  // user may not change keeps its contents.
+  else if (mode_t kept = st.st_mode & likeMode & 07777;
+           kept != (st.st_mode & 07777) && fchmod(fd, kept) != 0)
+    number = ErrorNumberFor(errno, false);
+  else if (ftruncate(fd, 0) != 0)
+    number = ErrorNumberFor(errno, false);
+  if (number != 0) {
+    close(fd);
+    fd = -1;
+    return number;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
+} // namespace
+
+int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, const File &like,
+              File &file) {
+  file = File{};
+  if (name.empty()) {
+    file = File{STDOUT_FILENO, recordSize, true};
+    return 0;
+  }
   if (HoldsNul(name))
-    RunError(kErrorInvalidName, where);
-  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0)
-    RunError(ErrorNumberForName(errno, name), where);
-  return File{fd, recordSize, false};
+    return kErrorInvalidName;
+  struct stat source {};
+  if (fstat(Handle(like), &source) != 0)
+    return ErrorNumberFor(errno, false);
+  int fd = -1;
+  int number = creation == Creation::New ? CreateNew(name, source.st_mode, fd)
+                                         : ReplaceExisting(name, source.st_mode, fd);
+  if (number == 0)
+    file = File{fd, recordSize, false};
+  return number;
+}
+
+bool IsRegularFile(const File &file) {
+  struct stat st {};
+  return IsOpen(file) && fstat(Handle(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void CopyModificationTime(const File &from, File &to) {
+  struct stat st {};
+  if (to.standard || !IsOpen(to) || fstat(Handle(from), &st) != 0)
+    return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  futimens(Handle(to), times);
 }
 
 void Close(File &file, SourcePlace where) {
@@ -149,7 +224,7 @@ int CreationTest(const std::string &name) {
     return ErrorNumberForName(errno, name);
   // It exists: it can be created over if it opens for writing. No truncation,
   // and no wait on a FIFO without a reader.
-  fd = open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  fd = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return ErrorNumberForName(errno, name);
   close(fd);

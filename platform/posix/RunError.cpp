@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
 #include "platform/Process.h"
 
 namespace sys {
 
 void RunError(int number, SourcePlace where) {
+  // The blocks written before the failure stay, even when a signal ends the
+  // program during the report.
+  UnmarkOutputUnderWay();
   std::string report = FormatRunError(number, where);
   const char *data = report.data();
   size_t left = report.size();

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
+
 namespace sys {
 
 namespace {
@@ -42,14 +44,16 @@ void Apply(const struct termios &settings) {
 [[noreturn]] void OnBreak(int) {
   int saved = errno;
   WriteAll(gConsoleOut, "^C\n", 3);
+  RemoveInterruptedOutput();
   TerminalRestore();
   errno = saved;
   _exit(255);
 }
 
-// Termination by another signal: put the terminal back, then end as that
-// signal ends a program.
+// Termination by another signal: remove a partial output, put the terminal
+// back, then end as that signal ends a program.
 void OnTerminate(int signal) {
+  RemoveInterruptedOutput();
   TerminalRestore();
   std::signal(signal, SIG_DFL);
   raise(signal);
@@ -94,6 +98,10 @@ void TerminalStart() {
     gTerminal = true;
   }
   Install(SIGINT, OnBreak);
+  // With a terminal or without one: an ending signal must not leave a partial output.
+  for (int signal :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU})
+    Install(signal, OnTerminate);
   // A terminal's settings are the program's to change only while it runs in
   // the foreground: a change from the background would stop it.
   if (gTerminal && tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &gSaved) == 0) {
@@ -104,8 +112,6 @@ void TerminalStart() {
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
-      Install(signal, OnTerminate);
     Install(SIGTSTP, OnStop);
     Install(SIGCONT, OnContinue);
     gSettingsChanged = 1;

@@ -146,8 +146,8 @@ TEST(DecryptArgumentWithDirectory, SkipsRefusedMatchesAndGoesOn) {
   RunResult result = sandbox.Run(kDecryptor, {"sub/*"});
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
                            Decrypting("A.cpt") + Progress({100}) +
-                               "sub/B.TXT Is not encrypted or is misnamed.\n"
-                               "sub/C.cpt had no data.\n" +
+                               "B.TXT Is not encrypted or is misnamed.\n"
+                               "C.cpt had no data.\n" +
                                Decrypting("D.cpt") + Progress({100})));
   expected["$A.TXT"] = a;
   expected["$D.TXT"] = d;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -254,16 +253,14 @@ INSTANTIATE_TEST_SUITE_P(Fault, PromptWindowFault, testing::ValuesIn(kPromptChan
                          [](const auto &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
-// A full disk: a file-size limit for the program, or /dev/full. A block that is
-// stored only in part ends the program with report 101; what was written
-// before stays.
+// A full disk: a file-size limit for the program (an output is never a device
+// such as /dev/full). A block that is stored only in part ends the program
+// with report 101; what was written before stays.
 
 struct FullDiskCase {
   const char *name;
   const char *program;
-  std::optional<unsigned long> fileSizeLimit;
-  std::string answer;     // typed at the prompt; the default output name then exists
-  std::string outputLink; // the decryptor's output name made a link to /dev/full
+  unsigned long fileSizeLimit;
   std::string console;
   std::string output;  // the output left behind; empty: no new file
   size_t outputLength; // it holds this many bytes of the complete output
@@ -278,15 +275,11 @@ const std::string kEncrypting = "\nEncrypting X.TXT\n";
 const std::string kDecrypting = "\nDecrypting X.cpt\n";
 
 const FullDiskCase kFullDiskCases[] = {
-    {"EncryptorAtFirstBlock", kEncryptor, 0, "", "", kEncrypting + "\r33% done!", "X.cpt", 0},
-    {"EncryptorInTheMiddle", kEncryptor, 20000, "", "", kEncrypting + "\r33% done!\r67% done!",
-     "X.cpt", 20000},
-    {"EncryptorToDevFull", kEncryptor, std::nullopt, "/dev/full", "",
-     PromptFor("X.cpt") + "/dev/full\n" + kEncrypting + "\r33% done!", "", 0},
-    {"DecryptorAtFirstBlock", kDecryptor, 0, "", "", kDecrypting, "$X.TXT", 0},
-    {"DecryptorInTheMiddle", kDecryptor, 20000, "", "", kDecrypting + "\r33% done!", "$X.TXT",
+    {"EncryptorAtFirstBlock", kEncryptor, 0, kEncrypting + "\r33% done!", "X.cpt", 0},
+    {"EncryptorInTheMiddle", kEncryptor, 20000, kEncrypting + "\r33% done!\r67% done!", "X.cpt",
      20000},
-    {"DecryptorToDevFull", kDecryptor, std::nullopt, "", "$X.TXT", kDecrypting, "", 0},
+    {"DecryptorAtFirstBlock", kDecryptor, 0, kDecrypting, "$X.TXT", 0},
+    {"DecryptorInTheMiddle", kDecryptor, 20000, kDecrypting + "\r33% done!", "$X.TXT", 20000},
 };
 
 class FullDiskFault : public testing::TestWithParam<FullDiskCase> {};
@@ -300,21 +293,10 @@ TEST_P(FullDiskFault, ReportsError101AndKeepsWhatWasWritten) {
   const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
-  std::vector<Action> script;
-  if (!c.answer.empty()) {
-    placed.Write("X.cpt", Pattern(300, 99));
-    script = {WaitFor(OnScreen(PromptFor("X.cpt"))), WaitForRawInput(), Send(c.answer + "\r")};
-  }
   std::vector<std::string> names = placed.Names();
-  if (!c.outputLink.empty()) {
-    sandbox.MakeSymlink("/dev/full", c.outputLink);
-    names.push_back(c.outputLink);
-  }
-  RunOptions options(Mode::TerminalStdoutPiped, script);
-  if (c.fileSizeLimit) {
-    options.FileSizeLimit(*c.fileSizeLimit);
-  }
-  RunResult result = sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"}, options);
+  RunResult result =
+      sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"},
+                  RunOptions(Mode::TerminalStdoutPiped).FileSizeLimit(c.fileSizeLimit));
   EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
   if (!c.output.empty()) {
     names.push_back(c.output);
@@ -330,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Fault, FullDiskFault, testing::ValuesIn(kFullDiskCases)
 
 // ---------------------------------------------------------------------------
 // Outputs that the user may not write, as an unprivileged user: a closed
-// current directory, or a read-only file under the output name. The
-// encryptor's existence test fails on a read-only file, so it never asks.
+// current directory, or the decryptor's read-only file under the output name.
 
 enum class Closed { Directory, OutputFile };
 
@@ -348,7 +329,6 @@ void PrintTo(const UnwritableCase &c, std::ostream *os) {
 
 const UnwritableCase kUnwritableCases[] = {
     {"EncryptorDirectoryClosed", kEncryptor, Closed::Directory, ""},
-    {"EncryptorDefaultOutputReadOnly", kEncryptor, Closed::OutputFile, ""},
     {"DecryptorDirectoryClosed", kDecryptor, Closed::Directory, kDecrypting},
     {"DecryptorOutputReadOnly", kDecryptor, Closed::OutputFile, kDecrypting},
 };

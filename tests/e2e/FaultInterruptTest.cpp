@@ -2,7 +2,7 @@
 // SIGHUP while the output-name prompt reads a line. The break shows "^C" and
 // ends with status 255; the other signals end the program as they end any
 // program. Every time the terminal's settings come back as they were, the
-// blocks written before stay whole, and the prompt leaves no file behind.
+// output under way is removed, and the prompt leaves no file behind.
 #include "FaultSupport.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ const MidFileCase kMidFileCases[] = {
 class BreakInLongFileFault : public testing::TestWithParam<MidFileCase> {};
 
 // With no prompt on the screen the terminal turns Ctrl-C into SIGINT itself.
-TEST_P(BreakInLongFileFault, EndsWith255AndKeepsWholeBlocks) {
+TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
   const MidFileCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
@@ -75,9 +75,8 @@ TEST_P(BreakInLongFileFault, EndsWith255AndKeepsWholeBlocks) {
   placed.Write("kestrix.exe", StandardKey());
   // The decryptor's input: a real first block, which names the output, and
   // zero bytes after it.
-  const std::string firstPlainBlock = Pattern(kBlockSize, 6);
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", firstPlainBlock));
+    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", Pattern(kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -87,29 +86,9 @@ TEST_P(BreakInLongFileFault, EndsWith255AndKeepsWholeBlocks) {
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? "\nEncrypting BIG.TXT\n"
                                                       : "\nDecrypting BIG.cpt\n"));
   EXPECT_TRUE(TerminalRestored(result));
-
-  const std::string output = encrypting ? "BIG.cpt" : "$BIG.TXT";
-  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input, output}));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
-  if (!sandbox.Exists(output)) {
-    return;
-  }
-  // Whole blocks only, and those as a completed run writes them. The
-  // decryptor shows progress after its first write; the encryptor before it.
-  const std::string written = sandbox.ReadFile(output);
-  const size_t firstBlock = encrypting ? 1 + 7 + kBlockSize : kBlockSize - (1 + 7);
-  const bool wholeBlocks = written.size() >= firstBlock
-                               ? (written.size() - firstBlock) % kBlockSize == 0
-                               : encrypting && written.empty();
-  EXPECT_TRUE(wholeBlocks) << output << " holds " << written.size()
-                           << " bytes: not a whole number of blocks";
-  const std::string complete =
-      encrypting ? EncipheredForm(StandardKey(), "BIG.TXT", std::string(4 * kBlockSize, '\0'))
-                 : firstPlainBlock;
-  const size_t compared = std::min(written.size(), complete.size());
-  EXPECT_TRUE(SameBytes(std::string_view(written).substr(0, compared),
-                        std::string_view(complete).substr(0, compared)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, BreakInLongFileFault, testing::ValuesIn(kMidFileCases),

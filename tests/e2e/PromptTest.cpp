@@ -118,6 +118,14 @@ const PromptCase kPromptCases[] = {
      "REPORT.TXT",
      {Typed("REPORT.TXT"), kNewName},
      "NEW.cpt"},
+    {"ArgumentWhenDefaultIsHardLinkToInput",
+     [](const Sandbox &sandbox) {
+       Remove(sandbox, "REPORT.cpt");
+       MakeHardLink(sandbox, "REPORT.TXT", "REPORT.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("REPORT.TXT"), kNewName},
+     "NEW.cpt"},
     {"DefaultNameWhenItLinksToInput",
      [](const Sandbox &sandbox) {
        Remove(sandbox, "REPORT.cpt");
@@ -126,6 +134,54 @@ const PromptCase kPromptCases[] = {
      "REPORT.TXT",
      {Typed("REPORT.cpt"), kNewName},
      "NEW.cpt"},
+
+    // Never through a link, never into anything but a regular file: any
+    // entry under the default name brings the prompt up, and the argument
+    // keeps it only when it is a regular file.
+    {"ArgumentWhenDefaultIsDanglingLink",
+     [](const Sandbox &sandbox) {
+       Remove(sandbox, "REPORT.cpt");
+       sandbox.MakeDirectory("elsewhere");
+       sandbox.MakeSymlink("elsewhere/o.cpt", "REPORT.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("REPORT.TXT"), Typed("REPORT.cpt"), kNewName},
+     "NEW.cpt"},
+    {"ArgumentWhenDefaultLinksToOtherFile",
+     [](const Sandbox &sandbox) {
+       Remove(sandbox, "REPORT.cpt");
+       sandbox.WriteFileOfSize("VICTIM", 300, 3);
+       sandbox.MakeSymlink("VICTIM", "REPORT.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("REPORT.TXT"), kNewName},
+     "NEW.cpt"},
+    {"ArgumentWhenDefaultIsDirectory",
+     [](const Sandbox &sandbox) {
+       Remove(sandbox, "REPORT.cpt");
+       sandbox.MakeDirectory("REPORT.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("REPORT.TXT"), kNewName},
+     "NEW.cpt"},
+    {"TypedDanglingLink",
+     [](const Sandbox &sandbox) {
+       sandbox.MakeDirectory("elsewhere");
+       sandbox.MakeSymlink("elsewhere/o.cpt", "LINK.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("LINK.cpt"), kNewName},
+     "NEW.cpt"},
+    {"TypedLinkToOtherFile",
+     [](const Sandbox &sandbox) {
+       sandbox.WriteFileOfSize("VICTIM", 300, 3);
+       sandbox.MakeSymlink("VICTIM", "LINK.cpt");
+     },
+     "REPORT.TXT",
+     {Typed("LINK.cpt"), kNewName},
+     "NEW.cpt"},
+    {"TypedTerminal", Nothing, "REPORT.TXT", {Typed("/dev/tty"), kNewName}, "NEW.cpt"},
+    {"TypedDevice", Nothing, "REPORT.TXT", {Typed("/dev/full"), kNewName}, "NEW.cpt"},
 
     // Editing the line.
     {"BackspaceDeletesTheLastCharacter",

@@ -289,7 +289,7 @@ Expected Expect(const PropertyCase &c) {
   for (const PlainFile *match : matches) {
     const std::string &data = match->bytes;
     if (data.size() < kMinimumDataSize) {
-      expected.encryptorConsole += c.directory + match->name + " had no data.\n";
+      expected.encryptorConsole += match->name + " had no data.\n";
       continue;
     }
     std::string output = DefaultOutputName(match->name);

@@ -1,0 +1,42 @@
+#include "platform/Interrupt.h"
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+// A fixed buffer: the signal handlers read it, and a name the system can open
+// always fits.
+char gOutputName[PATH_MAX];
+volatile sig_atomic_t gOutputMarked = 0;
+
+} // namespace
+
+void MarkOutputUnderWay(const std::string &name) {
+  gOutputMarked = 0;
+  if (name.empty() || name.size() >= sizeof gOutputName)
+    return;
+  name.copy(gOutputName, name.size());
+  gOutputName[name.size()] = '\0';
+  // The name is whole before a handler may see the mark.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gOutputMarked = 1;
+}
+
+void UnmarkOutputUnderWay() {
+  gOutputMarked = 0;
+}
+
+// The name is relative to the start directory, which the program never leaves.
+void RemoveInterruptedOutput() {
+  if (gOutputMarked) {
+    gOutputMarked = 0;
+    unlink(gOutputName);
+  }
+}
+
+} // namespace sys

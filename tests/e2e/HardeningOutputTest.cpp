@@ -1,0 +1,329 @@
+// Outputs go only where the user meant: never through a link, never into a
+// device, FIFO or directory, never into a file another run has just made, and
+// with no more permission than the data had. A default name too long for the
+// directory skips its match alone.
+#include "FaultSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e::fault {
+namespace {
+
+const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
+const std::string kNotRegularOutput =
+    " would be restored over something that is not a regular file.\n";
+
+// ---------------------------------------------------------------------------
+// The decryptor's "$" name taken by an entry that is no regular file: the
+// match is skipped with one line and the run goes on.
+
+struct TakenRestoreCase {
+  const char *name;
+  bool (*place)(const Sandbox &); // makes "$X.TXT"; false when this system forbids it
+};
+
+void PrintTo(const TakenRestoreCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const TakenRestoreCase kTakenRestoreCases[] = {
+    {"LinkToFileElsewhere",
+     [](const Sandbox &sandbox) {
+       sandbox.MakeSymlink("elsewhere/victim", "$X.TXT");
+       return true;
+     }},
+    {"DanglingLink",
+     [](const Sandbox &sandbox) {
+       sandbox.MakeSymlink("elsewhere/o.TXT", "$X.TXT");
+       return true;
+     }},
+    {"LinkToDevice",
+     [](const Sandbox &sandbox) {
+       sandbox.MakeSymlink("/dev/full", "$X.TXT");
+       return true;
+     }},
+    {"Fifo",
+     [](const Sandbox &sandbox) {
+       MakeFifo(sandbox, "$X.TXT");
+       return true;
+     }},
+    {"Directory",
+     [](const Sandbox &sandbox) {
+       sandbox.MakeDirectory("$X.TXT");
+       return true;
+     }},
+    {"DeviceNode", [](const Sandbox &sandbox) { return MakeNullDevice(sandbox, "$X.TXT"); }},
+};
+
+class TakenRestoreName : public testing::TestWithParam<TakenRestoreCase> {};
+
+TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
+  const TakenRestoreCase &c = GetParam();
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  sandbox.MakeDirectory("elsewhere");
+  placed.Write("elsewhere/victim", Pattern(300, 5));
+  placed.Write("X.cpt", Enciphered("X.TXT", Pattern(70000, 1), StandardKey()));
+  const std::string y = Pattern(300, 2);
+  placed.Write("Y.cpt", Enciphered("Y.TXT", y, StandardKey()));
+  if (!c.place(sandbox)) {
+    GTEST_SKIP() << "this system forbids making the entry";
+  }
+  RunResult result =
+      sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::TerminalStdoutPiped).Timeout(10));
+  EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
+                           "\nDecrypting X.cpt\nX.cpt" + kNotRegularOutput +
+                               "\nDecrypting Y.cpt\n" + DecryptorProgress(306)));
+  EXPECT_TRUE(FileHolds(sandbox, "$Y.TXT", y));
+  EXPECT_TRUE(
+      HoldsExactly(sandbox, {"$X.TXT", "$Y.TXT", "X.cpt", "Y.cpt", "elsewhere", "kestrix.exe"}));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"victim"}, "elsewhere"));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TakenRestoreName, testing::ValuesIn(kTakenRestoreCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// FIFOs at the encryptor's prompt, as the default name and as a typed one:
+// refused, where writing would hang or lose the data.
+
+TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string plain = placed.Write("R.TXT", Pattern(70000, 3));
+  MakeFifo(sandbox, "R.cpt");
+  MakeFifo(sandbox, "PIPE");
+  const std::string prompt = "\nR.cpt" + kPromptTail;
+  RunResult result = sandbox.Run(
+      kEncryptor, {"R.TXT"},
+      RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("R.TXT\n"), WaitFor("Try again.\n"),
+                                    Send("R.cpt\n"), WaitFor("Try again.\n"), Send("PIPE\n"),
+                                    WaitFor("Try again.\n"), Send("NEW.cpt\n")})
+          .Timeout(10));
+  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
+                           prompt + "\nTry again.\n\nTry again.\n\nTry again.\n" +
+                               "\nEncrypting R.TXT\n" + EncryptorProgress(70000, 5)));
+  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("R.TXT", plain, StandardKey())));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+// A read-only default output now brings the prompt up like any taken name,
+// and the argument cannot keep a name the user may not write.
+TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string plain = placed.Write("X.TXT", Pattern(20000, 5));
+  placed.Write("X.cpt", Pattern(300, 99));
+  sandbox.SetMode("X.cpt", 0444);
+  const std::string prompt = "\nX.cpt" + kPromptTail;
+  RunResult result =
+      sandbox.Run(kEncryptor, {"X.TXT"},
+                  RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("X.TXT\n"),
+                                                WaitFor("Try again.\n"), Send("NEW.cpt\n")})
+                      .AsNobody());
+  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
+                           prompt + "\nTry again.\n" + "\nEncrypting X.TXT\n" +
+                               EncryptorProgress(20000, 5)));
+  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("X.TXT", plain, StandardKey())));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+// ---------------------------------------------------------------------------
+// Two encryptors started at once on R.TXT and R.DOC in one directory: the one
+// that creates R.cpt writes it alone; the other finds it taken and asks, and
+// its answer (waiting on its standard input) names its own output.
+
+TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
+  const std::string key = StandardKey();
+  const std::string txt = Pattern(1000000, 1), doc = Pattern(1000000, 2);
+  const std::string txtEnciphered = Enciphered("R.TXT", txt, key);
+  const std::string docEnciphered = Enciphered("R.DOC", doc, key);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int trials = 0;
+  for (; trials < 30 && std::chrono::steady_clock::now() < deadline; ++trials) {
+    SCOPED_TRACE("trial " + std::to_string(trials + 1));
+    Sandbox sandbox;
+    sandbox.WriteFile("kestrix.exe", key);
+    sandbox.WriteFile("R.TXT", txt);
+    sandbox.WriteFile("R.DOC", doc);
+    RunResult txtRun, docRun;
+    std::thread other([&] {
+      docRun = sandbox.Run(kEncryptor, {"R.DOC"}, RunOptions(Mode::NoTerminal, {Send("D.cpt\n")}));
+    });
+    txtRun = sandbox.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal, {Send("T.cpt\n")}));
+    other.join();
+    ASSERT_TRUE(ExitedWith(txtRun, 0));
+    ASSERT_TRUE(ExitedWith(docRun, 0));
+    const bool txtAsked = txtRun.stdout_.find(kPromptTail) != std::string::npos;
+    const bool docAsked = docRun.stdout_.find(kPromptTail) != std::string::npos;
+    ASSERT_NE(txtAsked, docAsked) << "exactly one run must find R.cpt taken";
+    ASSERT_TRUE(FileHolds(sandbox, "R.cpt", txtAsked ? docEnciphered : txtEnciphered));
+    const std::string other_output = txtAsked ? "T.cpt" : "D.cpt";
+    ASSERT_TRUE(FileHolds(sandbox, other_output, txtAsked ? txtEnciphered : docEnciphered));
+    ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", other_output, "kestrix.exe"}));
+  }
+  EXPECT_GE(trials, 5) << "too few trials within the time bound";
+}
+
+// ---------------------------------------------------------------------------
+// Permission bits and times travel with the data. The umask is the test's own
+// for the case, so that what it takes away is known.
+
+struct ModeCase {
+  const char *name;
+  const char *program;
+  unsigned inputMode;
+  int existingMode; // of an output already there, which the run replaces; -1: none
+  unsigned umaskBits;
+  unsigned outputMode;
+};
+
+void PrintTo(const ModeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const ModeCase kModeCases[] = {
+    {"EncryptorNewOutputOfPrivateFile", kEncryptor, 0600, -1, 022, 0600},
+    {"EncryptorNewOutputUmaskApplies", kEncryptor, 0666, -1, 027, 0640},
+    {"EncryptorNewOutputOfReadOnlyFile", kEncryptor, 0440, -1, 022, 0440},
+    {"EncryptorReplacedOutputLosesBits", kEncryptor, 0600, 0666, 022, 0600},
+    {"EncryptorReplacedOutputGainsNone", kEncryptor, 0666, 0640, 0, 0640},
+    {"DecryptorNewOutputOfPrivateFile", kDecryptor, 0600, -1, 022, 0600},
+    {"DecryptorReplacedOutputLosesBits", kDecryptor, 0640, 0644, 022, 0640},
+};
+
+constexpr struct timespec kOldTime = {978352496, 123456789}; // 2001-01-01, with nanoseconds
+
+class OutputModeAndTime : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(OutputModeAndTime, FollowTheInput) {
+  const ModeCase &c = GetParam();
+  const bool encrypting = c.program == kEncryptor;
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", StandardKey());
+  const std::string plain = Pattern(20000, 7);
+  const std::string input = encrypting ? "R.TXT" : "R.cpt";
+  const std::string output = encrypting ? "R.cpt" : "$R.TXT";
+  sandbox.WriteFile(input, encrypting ? plain : Enciphered("R.TXT", plain, StandardKey()));
+  sandbox.SetMode(input, c.inputMode);
+  const struct timespec times[2] = {kOldTime, kOldTime};
+  ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf(input).c_str(), times, 0), 0);
+  std::vector<Action> script;
+  if (c.existingMode >= 0) {
+    sandbox.WriteFile(output, Pattern(300, 99));
+    sandbox.SetMode(output, static_cast<unsigned>(c.existingMode));
+    if (encrypting) {
+      script = {WaitFor("\nR.cpt" + kPromptTail), Send("R.TXT\n")};
+    }
+  }
+  const mode_t before = umask(c.umaskBits);
+  RunResult result = sandbox.Run(c.program, {input}, RunOptions(Mode::NoTerminal, script));
+  umask(before);
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_TRUE(
+      FileHolds(sandbox, output, encrypting ? Enciphered("R.TXT", plain, StandardKey()) : plain));
+  struct stat st {};
+  ASSERT_EQ(lstat(sandbox.PathOf(output).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.outputMode) << std::oct << "mode 0" << (st.st_mode & 07777);
+  EXPECT_EQ(st.st_mtim.tv_sec, kOldTime.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, kOldTime.tv_nsec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputModeAndTime, testing::ValuesIn(kModeCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Standard output keeps its own mode and time.
+TEST(StandardOutputAsOutput, KeepsItsModeAndTime) {
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", StandardKey());
+  const std::string plain = Pattern(20000, 7);
+  sandbox.WriteFile("R.TXT", plain);
+  sandbox.SetMode("R.TXT", 0600);
+  const struct timespec times[2] = {kOldTime, kOldTime};
+  ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf("R.TXT").c_str(), times, 0), 0);
+  sandbox.WriteFile("R.cpt", Pattern(300, 99));
+  sandbox.WriteFile("out.bin", "");
+  sandbox.SetMode("out.bin", 0664);
+  RunResult result =
+      sandbox.Run(kEncryptor, {"R.TXT"},
+                  RunOptions(Mode::TerminalStdoutPiped, {WaitFor(OnScreen("\nR.cpt" + kPromptTail)),
+                                                         WaitForRawInput(), Send("\r")})
+                      .StdoutTo("out.bin"));
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_TRUE(FileHolds(sandbox, "out.bin", Enciphered("R.TXT", plain, StandardKey())));
+  struct stat st {};
+  ASSERT_EQ(stat(sandbox.PathOf("out.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_NE(st.st_mtim.tv_sec, kOldTime.tv_sec);
+}
+
+// A round trip gives the restored file the plain file's time.
+TEST(RoundTripTime, RestoredFileHasThePlainFilesTime) {
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", StandardKey());
+  const std::string plain = Pattern(40000, 8);
+  sandbox.WriteFile("R.TXT", plain);
+  const struct timespec times[2] = {kOldTime, kOldTime};
+  ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf("R.TXT").c_str(), times, 0), 0);
+  ASSERT_TRUE(ExitedWith(sandbox.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal)), 0));
+  ASSERT_TRUE(ExitedWith(sandbox.Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal)), 0));
+  EXPECT_TRUE(FileHolds(sandbox, "$R.TXT", plain));
+  struct stat st {};
+  ASSERT_EQ(stat(sandbox.PathOf("$R.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, kOldTime.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, kOldTime.tv_nsec);
+}
+
+// ---------------------------------------------------------------------------
+// A found name whose default output name ("name part" + ".cpt") is longer
+// than the directory allows: that match alone is skipped.
+
+class LongDefaultName : public testing::TestWithParam<std::string> {};
+
+TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
+  Sandbox sandbox;
+  if (pathconf(sandbox.Path().c_str(), _PC_NAME_MAX) != 255) {
+    GTEST_SKIP() << "names here are not limited to 255 bytes";
+  }
+  const std::string &longName = GetParam();
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string first = placed.Write("xA.TXT", Pattern(300, 1));
+  placed.Write(longName, Pattern(300, 2));
+  const std::string last = placed.Write("xz.TXT", Pattern(300, 3));
+  RunResult result = sandbox.Run(kEncryptor, {"x*"}, RunOptions(Mode::TerminalStdoutPiped));
+  EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
+                           "\nEncrypting xA.TXT\n" + EncryptorProgress(300, 6) + longName +
+                               " has a name too long for its .cpt file; it is not encrypted.\n" +
+                               "\nEncrypting xz.TXT\n" + EncryptorProgress(300, 6)));
+  EXPECT_TRUE(FileHolds(sandbox, "xA.cpt", Enciphered("xA.TXT", first, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "xz.cpt", Enciphered("xz.TXT", last, StandardKey())));
+  std::vector<std::string> names = placed.Names();
+  names.insert(names.end(), {"xA.cpt", "xz.cpt"});
+  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LongDefaultName,
+                         testing::Values(std::string(252, 'x'), std::string(253, 'x'),
+                                         std::string(252, 'x') + ".T"),
+                         [](const auto &p) { return std::to_string(p.param.size()) + "Bytes"; });
+
+} // namespace
+} // namespace e2e::fault
