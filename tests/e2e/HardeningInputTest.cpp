@@ -2,6 +2,7 @@
 // time it is opened is skipped before anything is created. And the key file
 // is found from a current directory of any depth.
 #include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,6 @@
 
 namespace e2e::fault {
 namespace {
-
-const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
 
 // The encryptor's input replaced while the prompt waits, which gives any
 // amount of time between the search and the open.
@@ -54,7 +53,7 @@ TEST_P(SwappedInput, SkipsTheMatchBeforeAnythingIsCreated) {
   placed.Write("X.cpt", Pattern(300, 99));
   sandbox.WriteFile("X.TXT", Pattern(20000, 1));
   WhileStopped changer(sandbox, [&] { GetParam().swap(sandbox); });
-  const std::string prompt = "\nX.cpt" + kPromptTail;
+  const std::string prompt = PromptFor("X.cpt");
   const Mode mode = Mode::TerminalStdoutPiped;
   RunResult result = sandbox.Run(kEncryptor, {"X.TXT"},
                                  RunOptions(mode, {WaitFor(OnScreen(prompt)), WaitForRawInput(),

@@ -3,6 +3,7 @@
 // earlier matches, not standard output. (A run-time error keeps what was
 // written: the full-disk cases of FaultInjectionTest.)
 #include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <csignal>
 #include <string>
@@ -14,8 +15,6 @@ namespace {
 // Far more than a run gets through before the signal reaches it, and no room
 // on disk: every block of it reads as zero bytes.
 constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
-
-const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
 
 // The input of each program: a sparse BIG.TXT, or a BIG.cpt whose first block
 // is real, which names the output, and zero bytes after it.
@@ -91,10 +90,10 @@ TEST(SignalInReplacedOutput, RemovesTheEmptiedFile) {
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
   sandbox.WriteFile("BIG.cpt", Pattern(300, 99));
-  RunResult result = sandbox.Run(
-      kEncryptor, {input},
-      RunOptions(Mode::NoTerminal, {WaitFor("\nBIG.cpt" + kPromptTail), Send("BIG.TXT\n"),
-                                    WaitFor("% done!"), SendSignal(SIGTERM)}));
+  RunResult result =
+      sandbox.Run(kEncryptor, {input},
+                  RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
+                                                WaitFor("% done!"), SendSignal(SIGTERM)}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
   EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
@@ -127,7 +126,7 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
   RunResult result =
       sandbox.Run(kEncryptor, {input},
                   RunOptions(Mode::TerminalStdoutPiped,
-                             {WaitFor(OnScreen("\nBIG.cpt" + kPromptTail)), WaitForRawInput(),
+                             {WaitFor(OnScreen(PromptFor("BIG.cpt"))), WaitForRawInput(),
                               Send("\r"), WaitFor("% done!"), SendSignal(SIGTERM)})
                       .StdoutTo("out.bin"));
   EXPECT_TRUE(KilledBy(result, SIGTERM));

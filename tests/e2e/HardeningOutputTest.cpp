@@ -3,6 +3,7 @@
 // with no more permission than the data had. A default name too long for the
 // directory skips its match alone.
 #include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 namespace e2e::fault {
 namespace {
 
-const std::string kPromptTail = " already exists.  Enter a new output file name.\n";
 const std::string kNotRegularOutput =
     " would be restored over something that is not a regular file.\n";
 
@@ -103,16 +103,16 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
   const std::string plain = placed.Write("R.TXT", Pattern(70000, 3));
   MakeFifo(sandbox, "R.cpt");
   MakeFifo(sandbox, "PIPE");
-  const std::string prompt = "\nR.cpt" + kPromptTail;
+  const std::string prompt = PromptFor("R.cpt");
   RunResult result = sandbox.Run(
       kEncryptor, {"R.TXT"},
-      RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("R.TXT\n"), WaitFor("Try again.\n"),
-                                    Send("R.cpt\n"), WaitFor("Try again.\n"), Send("PIPE\n"),
-                                    WaitFor("Try again.\n"), Send("NEW.cpt\n")})
+      RunOptions(Mode::NoTerminal,
+                 {WaitFor(prompt), Send("R.TXT\n"), WaitFor(kTryAgain), Send("R.cpt\n"),
+                  WaitFor(kTryAgain), Send("PIPE\n"), WaitFor(kTryAgain), Send("NEW.cpt\n")})
           .Timeout(10));
   EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
-                           prompt + "\nTry again.\n\nTry again.\n\nTry again.\n" +
-                               "\nEncrypting R.TXT\n" + EncryptorProgress(70000, 5)));
+                           prompt + kTryAgain + kTryAgain + kTryAgain + "\nEncrypting R.TXT\n" +
+                               EncryptorProgress(70000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("R.TXT", plain, StandardKey())));
   EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
@@ -130,15 +130,15 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
   const std::string plain = placed.Write("X.TXT", Pattern(20000, 5));
   placed.Write("X.cpt", Pattern(300, 99));
   sandbox.SetMode("X.cpt", 0444);
-  const std::string prompt = "\nX.cpt" + kPromptTail;
+  const std::string prompt = PromptFor("X.cpt");
   RunResult result =
       sandbox.Run(kEncryptor, {"X.TXT"},
                   RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("X.TXT\n"),
-                                                WaitFor("Try again.\n"), Send("NEW.cpt\n")})
+                                                WaitFor(kTryAgain), Send("NEW.cpt\n")})
                       .AsNobody());
-  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
-                           prompt + "\nTry again.\n" + "\nEncrypting X.TXT\n" +
-                               EncryptorProgress(20000, 5)));
+  EXPECT_TRUE(
+      ConsoleShows(result, Mode::NoTerminal,
+                   prompt + kTryAgain + "\nEncrypting X.TXT\n" + EncryptorProgress(20000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("X.TXT", plain, StandardKey())));
   EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
@@ -170,8 +170,8 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     other.join();
     ASSERT_TRUE(ExitedWith(txtRun, 0));
     ASSERT_TRUE(ExitedWith(docRun, 0));
-    const bool txtAsked = txtRun.stdout_.find(kPromptTail) != std::string::npos;
-    const bool docAsked = docRun.stdout_.find(kPromptTail) != std::string::npos;
+    const bool txtAsked = txtRun.stdout_.find(PromptFor("R.cpt")) != std::string::npos;
+    const bool docAsked = docRun.stdout_.find(PromptFor("R.cpt")) != std::string::npos;
     ASSERT_NE(txtAsked, docAsked) << "exactly one run must find R.cpt taken";
     ASSERT_TRUE(FileHolds(sandbox, "R.cpt", txtAsked ? docEnciphered : txtEnciphered));
     const std::string other_output = txtAsked ? "T.cpt" : "D.cpt";
@@ -229,7 +229,7 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
     sandbox.WriteFile(output, Pattern(300, 99));
     sandbox.SetMode(output, static_cast<unsigned>(c.existingMode));
     if (encrypting) {
-      script = {WaitFor("\nR.cpt" + kPromptTail), Send("R.TXT\n")};
+      script = {WaitFor(PromptFor("R.cpt")), Send("R.TXT\n")};
     }
   }
   const mode_t before = umask(c.umaskBits);
@@ -262,8 +262,8 @@ TEST(StandardOutputAsOutput, KeepsItsModeAndTime) {
   sandbox.SetMode("out.bin", 0664);
   RunResult result =
       sandbox.Run(kEncryptor, {"R.TXT"},
-                  RunOptions(Mode::TerminalStdoutPiped, {WaitFor(OnScreen("\nR.cpt" + kPromptTail)),
-                                                         WaitForRawInput(), Send("\r")})
+                  RunOptions(Mode::TerminalStdoutPiped,
+                             {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("\r")})
                       .StdoutTo("out.bin"));
   ASSERT_TRUE(ExitedWith(result, 0));
   EXPECT_TRUE(FileHolds(sandbox, "out.bin", Enciphered("R.TXT", plain, StandardKey())));
