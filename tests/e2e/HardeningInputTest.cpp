@@ -34,12 +34,12 @@ void PrintTo(const SwappedInputCase &c, std::ostream *os) {
 const SwappedInputCase kSwappedInputCases[] = {
     {"LinkToDevZero",
      [](const Sandbox &sandbox) {
-       RemoveFile(sandbox, "X.TXT");
+       Remove(sandbox, "X.TXT");
        sandbox.MakeSymlink("/dev/zero", "X.TXT");
      }},
     {"Fifo",
      [](const Sandbox &sandbox) {
-       RemoveFile(sandbox, "X.TXT");
+       Remove(sandbox, "X.TXT");
        MakeFifo(sandbox, "X.TXT");
      }},
 };
@@ -76,7 +76,7 @@ TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
   const std::string plain = Pattern(20000, 2);
-  sandbox.WriteFile("REAL", Enciphered("X.TXT", plain, StandardKey()));
+  sandbox.WriteFile("REAL", EncipheredForm(StandardKey(), "X.TXT", plain));
   const std::string cpt = sandbox.PathOf("X.cpt");
   const std::string real = sandbox.PathOf("REAL"), realLink = sandbox.PathOf("real.tmp");
   const std::string zeroLink = sandbox.PathOf("zero.tmp");
@@ -103,7 +103,7 @@ TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
                       << FileHolds(sandbox, "$X.TXT", plain).message();
         break;
       }
-      RemoveFile(sandbox, "$X.TXT");
+      Remove(sandbox, "$X.TXT");
     }
   }
   stop = true;
@@ -171,7 +171,7 @@ TEST_F(DeepDirectory, BothProgramsFindTheKeyFile) {
       sandbox_.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal).In(start_));
   EXPECT_TRUE(ConsoleShows(enciphering, Mode::NoTerminal,
                            "\nEncrypting R.TXT\n" + EncryptorProgress(20000, 5)));
-  EXPECT_EQ(sandbox_.ReadFile(In("R.cpt")), Enciphered("R.TXT", plain, key));
+  EXPECT_EQ(sandbox_.ReadFile(In("R.cpt")), EncipheredForm(key, "R.TXT", plain));
   RunResult restoring =
       sandbox_.Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal).In(start_));
   EXPECT_TRUE(

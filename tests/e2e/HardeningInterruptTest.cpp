@@ -20,7 +20,7 @@ constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 // is real, which names the output, and zero bytes after it.
 std::string PlaceLongInput(const Sandbox &sandbox, bool encrypting) {
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", Enciphered("BIG.TXT", Pattern(kBlockSize, 6), StandardKey()));
+    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", Pattern(kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -111,7 +111,7 @@ TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {
                   RunOptions(Mode::NoTerminal, {WaitFor("\nEncrypting BIG.TXT\n"),
                                                 WaitFor("% done!"), SendSignal(SIGHUP)}));
   EXPECT_TRUE(KilledBy(result, SIGHUP));
-  EXPECT_TRUE(FileHolds(sandbox, "A.cpt", Enciphered("A.TXT", a, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "A.cpt", EncipheredForm(StandardKey(), "A.TXT", a)));
   EXPECT_TRUE(HoldsExactly(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }

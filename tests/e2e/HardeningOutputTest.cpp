@@ -71,9 +71,9 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
   placed.Write("kestrix.exe", StandardKey());
   sandbox.MakeDirectory("elsewhere");
   placed.Write("elsewhere/victim", Pattern(300, 5));
-  placed.Write("X.cpt", Enciphered("X.TXT", Pattern(70000, 1), StandardKey()));
+  placed.Write("X.cpt", EncipheredForm(StandardKey(), "X.TXT", Pattern(70000, 1)));
   const std::string y = Pattern(300, 2);
-  placed.Write("Y.cpt", Enciphered("Y.TXT", y, StandardKey()));
+  placed.Write("Y.cpt", EncipheredForm(StandardKey(), "Y.TXT", y));
   if (!c.place(sandbox)) {
     GTEST_SKIP() << "this system forbids making the entry";
   }
@@ -113,7 +113,7 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
   EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
                            prompt + kTryAgain + kTryAgain + kTryAgain + "\nEncrypting R.TXT\n" +
                                EncryptorProgress(70000, 5)));
-  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("R.TXT", plain, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "R.TXT", plain)));
   EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
@@ -139,7 +139,7 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
   EXPECT_TRUE(
       ConsoleShows(result, Mode::NoTerminal,
                    prompt + kTryAgain + "\nEncrypting X.TXT\n" + EncryptorProgress(20000, 5)));
-  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered("X.TXT", plain, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "X.TXT", plain)));
   EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
@@ -152,8 +152,8 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
 TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
   const std::string key = StandardKey();
   const std::string txt = Pattern(1000000, 1), doc = Pattern(1000000, 2);
-  const std::string txtEnciphered = Enciphered("R.TXT", txt, key);
-  const std::string docEnciphered = Enciphered("R.DOC", doc, key);
+  const std::string txtEnciphered = EncipheredForm(key, "R.TXT", txt);
+  const std::string docEnciphered = EncipheredForm(key, "R.DOC", doc);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   int trials = 0;
   for (; trials < 30 && std::chrono::steady_clock::now() < deadline; ++trials) {
@@ -220,7 +220,7 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
   const std::string plain = Pattern(20000, 7);
   const std::string input = encrypting ? "R.TXT" : "R.cpt";
   const std::string output = encrypting ? "R.cpt" : "$R.TXT";
-  sandbox.WriteFile(input, encrypting ? plain : Enciphered("R.TXT", plain, StandardKey()));
+  sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "R.TXT", plain));
   sandbox.SetMode(input, c.inputMode);
   const struct timespec times[2] = {kOldTime, kOldTime};
   ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf(input).c_str(), times, 0), 0);
@@ -236,8 +236,8 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
   RunResult result = sandbox.Run(c.program, {input}, RunOptions(Mode::NoTerminal, script));
   umask(before);
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(
-      FileHolds(sandbox, output, encrypting ? Enciphered("R.TXT", plain, StandardKey()) : plain));
+  EXPECT_TRUE(FileHolds(sandbox, output,
+                        encrypting ? EncipheredForm(StandardKey(), "R.TXT", plain) : plain));
   struct stat st {};
   ASSERT_EQ(lstat(sandbox.PathOf(output).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, c.outputMode) << std::oct << "mode 0" << (st.st_mode & 07777);
@@ -266,7 +266,7 @@ TEST(StandardOutputAsOutput, KeepsItsModeAndTime) {
                              {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("\r")})
                       .StdoutTo("out.bin"));
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(FileHolds(sandbox, "out.bin", Enciphered("R.TXT", plain, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "out.bin", EncipheredForm(StandardKey(), "R.TXT", plain)));
   struct stat st {};
   ASSERT_EQ(stat(sandbox.PathOf("out.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0664u);
@@ -312,8 +312,8 @@ TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
                            "\nEncrypting xA.TXT\n" + EncryptorProgress(300, 6) + longName +
                                " has a name too long for its .cpt file; it is not encrypted.\n" +
                                "\nEncrypting xz.TXT\n" + EncryptorProgress(300, 6)));
-  EXPECT_TRUE(FileHolds(sandbox, "xA.cpt", Enciphered("xA.TXT", first, StandardKey())));
-  EXPECT_TRUE(FileHolds(sandbox, "xz.cpt", Enciphered("xz.TXT", last, StandardKey())));
+  EXPECT_TRUE(FileHolds(sandbox, "xA.cpt", EncipheredForm(StandardKey(), "xA.TXT", first)));
+  EXPECT_TRUE(FileHolds(sandbox, "xz.cpt", EncipheredForm(StandardKey(), "xz.TXT", last)));
   std::vector<std::string> names = placed.Names();
   names.insert(names.end(), {"xA.cpt", "xz.cpt"});
   EXPECT_TRUE(HoldsExactly(sandbox, names));
