@@ -9,11 +9,7 @@
 
 void ForEachMatch(const std::string &argument, const std::string &keyFileName,
                   void (*visit)(const Match &match)) {
-  Match match{argument,
-              {},
-              {},
-              keyFileName,
-              sys::CurrentDirectory() + sys::DirectorySeparator() + keyFileName};
+  Match match{argument, {}, {}, keyFileName, sys::JoinPath(sys::CurrentDirectory(), keyFileName)};
   const std::string directory = sys::SplitPath(argument).directory;
   sys::DirSearch search;
   for (int status = sys::FindFirst(argument, search); status == 0; status = sys::FindNext(search)) {

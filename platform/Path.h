@@ -21,6 +21,10 @@ PathParts SplitPathAt(const std::string &path, std::string_view separators);
 // The character that joins a directory and a name.
 char DirectorySeparator();
 
+// The name in the directory, as CurrentDirectory gives it, joined by the
+// separator.
+std::string JoinPath(const std::string &directory, const std::string &name);
+
 // The longest name a directory entry may have in the current directory.
 size_t LongestName();
 

@@ -18,6 +18,11 @@ char DirectorySeparator() {
   return '/';
 }
 
+// At the root the separator doubles ("//kestrix.exe"), which names the same file.
+std::string JoinPath(const std::string &directory, const std::string &name) {
+  return directory + DirectorySeparator() + name;
+}
+
 size_t LongestName() {
   long longest = pathconf(".", _PC_NAME_MAX);
   return longest > 0 ? static_cast<size_t>(longest) : 255;

@@ -108,31 +108,4 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"Longest", std::string(255, 'x'), HeaderOf255()}),
     CaseName<HeaderCase>);
 
-struct DecipheredNameCase {
-  std::string storedName;
-  std::string outputName;
-};
-
-TEST(DecipheredName, IsDollarAndTheLastComponentOfTheStoredName) {
-  const DecipheredNameCase cases[] = {
-      {"REPORT.TXT", "$REPORT.TXT"},
-      {"", "$"},
-      {"DIR\\REPORT.TXT", "$DIR\\REPORT.TXT"}, // "\" and ":" are ordinary characters
-      {"C:REPORT.TXT", "$C:REPORT.TXT"},
-      {"C:\\DIR\\SUB\\A.B", "$C:\\DIR\\SUB\\A.B"},
-      {"../../etc/passwd", "$passwd"},
-      {"/abs/name", "$name"},
-      {"a\\b/c", "$c"},
-      {"a/b\\c", "$b\\c"},
-      {"a/b:c/d", "$d"},
-      {"DIR/", "$"}, // nothing after the last separator
-      {"..", "$.."}, // no separator: kept whole
-      {"a.b.c", "$a.b.c"},
-  };
-  for (const DecipheredNameCase &c : cases) {
-    EXPECT_EQ(DecipheredName(c.storedName), c.outputName)
-        << "stored name \"" << c.storedName << "\"";
-  }
-}
-
 } // namespace

@@ -1,13 +1,11 @@
-// The pure pieces of the platform layer: pattern matching, the path split,
-// rounding of the written number, the error-number table and the report.
-#include <cerrno>
+// The pure pieces of the platform layer that every system shares: pattern
+// matching, rounding of the written number and the report. Each system's path
+// rules and error numbers have their tables in unit/posix and unit/windows.
 #include <gtest/gtest.h>
 
 #include "platform/Number.h"
-#include "platform/Path.h"
 #include "platform/RunError.h"
 #include "platform/Wildcard.h"
-#include "platform/posix/ErrorNumbers.h"
 
 namespace {
 
@@ -50,32 +48,6 @@ TEST(Wildcard, MatchesAsTable) {
         << "pattern \"" << c.pattern << "\" on name \"" << c.name << "\"";
 }
 
-struct SplitCase {
-  const char *path, *directory, *name, *extension;
-};
-
-const SplitCase kSplitCases[] = {
-    {"REPORT.TXT", "", "REPORT", ".TXT"},
-    {"README", "", "README", ""},
-    {"sub/REPORT.TXT", "sub/", "REPORT", ".TXT"},
-    {"/a/b/c.d.e", "/a/b/", "c", ".d.e"},
-    {"dir.x/name", "dir.x/", "name", ""},
-    {"a\\b:c.d", "", "a\\b:c", ".d"},
-    {".hidden", "", "", ".hidden"},
-    {"sub/", "sub/", "", ""},
-    {"a-very-long-name-that-is-not-cut-at-eight.extension-not-cut", "",
-     "a-very-long-name-that-is-not-cut-at-eight", ".extension-not-cut"},
-};
-
-TEST(Path, SplitsAsTable) {
-  for (const SplitCase &c : kSplitCases) {
-    sys::PathParts parts = sys::SplitPath(c.path);
-    EXPECT_EQ(parts.directory, c.directory) << "directory of " << c.path;
-    EXPECT_EQ(parts.name, c.name) << "name of " << c.path;
-    EXPECT_EQ(parts.extension, c.extension) << "extension of " << c.path;
-  }
-}
-
 TEST(Number, RoundsHalvesUpwards) {
   const std::pair<double, const char *> cases[] = {
       {0.0, "0"},    {0.4, "0"},     {0.5, "1"},        {37.5, "38"},
@@ -83,18 +55,6 @@ TEST(Number, RoundsHalvesUpwards) {
   };
   for (auto [value, text] : cases)
     EXPECT_EQ(sys::FormatWholeNumber(value), text) << "value " << value;
-}
-
-TEST(ErrorNumbers, MapsTheSystemsFailures) {
-  const std::tuple<int, bool, int> cases[] = {
-      {ENOENT, false, 2},  {ENOENT, true, 3},  {ENOTDIR, false, 3},        {EACCES, false, 5},
-      {EPERM, false, 5},   {EISDIR, false, 5}, {EROFS, false, 5},          {ETXTBSY, false, 5},
-      {EMFILE, false, 4},  {EBADF, false, 6},  {ENAMETOOLONG, false, 123}, {ENOSPC, false, 101},
-      {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
-  };
-  for (auto [error, missingDirectory, number] : cases)
-    EXPECT_EQ(sys::ErrorNumberFor(error, missingDirectory), number)
-        << "errno " << error << (missingDirectory ? " with a missing directory" : "");
 }
 
 TEST(RunErrorReport, HasTheFixedForm) {
@@ -109,6 +69,8 @@ TEST(RunErrorReport, HasTheFixedForm) {
 
 TEST(RunErrorReport, NamesTheFileByItsBaseName) {
   EXPECT_EQ(sys::SourceFileId("/x/y/EncryptRun.cpp"), sys::SourceFileId("EncryptRun.cpp"));
+  // The same whichever compiler wrote the path.
+  EXPECT_EQ(sys::SourceFileId("C:\\x\\y\\EncryptRun.cpp"), sys::SourceFileId("EncryptRun.cpp"));
   EXPECT_NE(sys::SourceFileId("EncryptRun.cpp"), sys::SourceFileId("DecryptRun.cpp"));
 }
 

@@ -1,0 +1,58 @@
+#include "platform/DirList.h"
+
+#include <windows.h>
+
+#include "platform/RunError.h"
+#include "platform/Wildcard.h"
+#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/Text.h"
+
+namespace sys {
+
+namespace {
+
+// Both sides in upper case: names match whatever their case, as the system's
+// own names do.
+std::string Folded(std::wstring wide) {
+  if (!wide.empty())
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return ToUtf8(wide);
+}
+
+bool IsFileEntry(const WIN32_FIND_DATAW &entry) {
+  std::wstring_view name = entry.cFileName;
+  return name != L"." && name != L".." &&
+         (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+} // namespace
+
+// Every entry of the directory part, matched by the shared matcher: the
+// system's own matching would also match the short 8.3 names.
+int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
+  size_t separator = pattern.find_last_of("\\/:");
+  size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
+  std::wstring search, last;
+  if (!SystemName(pattern.substr(0, lastStart) + "*", search) ||
+      !ToWide(pattern.substr(lastStart), last))
+    return kErrorInvalidName;
+  const std::string foldedLast = Folded(last);
+
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileExW(search.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // An empty root has not even "." and "..": no match, no failure.
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0
+                                                                         : ErrorNumberFor(error);
+  }
+  do {
+    if (IsFileEntry(entry) && MatchesPattern(Folded(entry.cFileName), foldedLast))
+      names.push_back(ToUtf8(entry.cFileName));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return 0;
+}
+
+} // namespace sys

@@ -1,0 +1,80 @@
+// The Linux path rules and error numbers: "/" the only separator, in the
+// path split and in the name a stored name deciphers to; errno values folded
+// onto the program's numbers.
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+
+#include "cipher/NameHeader.h"
+#include "platform/Path.h"
+#include "platform/posix/ErrorNumbers.h"
+
+namespace {
+
+struct SplitCase {
+  const char *path, *directory, *name, *extension;
+};
+
+const SplitCase kSplitCases[] = {
+    {"REPORT.TXT", "", "REPORT", ".TXT"},
+    {"README", "", "README", ""},
+    {"sub/REPORT.TXT", "sub/", "REPORT", ".TXT"},
+    {"/a/b/c.d.e", "/a/b/", "c", ".d.e"},
+    {"dir.x/name", "dir.x/", "name", ""},
+    {"a\\b:c.d", "", "a\\b:c", ".d"},
+    {".hidden", "", "", ".hidden"},
+    {"sub/", "sub/", "", ""},
+    {"a-very-long-name-that-is-not-cut-at-eight.extension-not-cut", "",
+     "a-very-long-name-that-is-not-cut-at-eight", ".extension-not-cut"},
+};
+
+TEST(Path, SplitsAsTable) {
+  for (const SplitCase &c : kSplitCases) {
+    sys::PathParts parts = sys::SplitPath(c.path);
+    EXPECT_EQ(parts.directory, c.directory) << "directory of " << c.path;
+    EXPECT_EQ(parts.name, c.name) << "name of " << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << "extension of " << c.path;
+  }
+}
+
+TEST(ErrorNumbers, MapsTheSystemsFailures) {
+  const std::tuple<int, bool, int> cases[] = {
+      {ENOENT, false, 2},  {ENOENT, true, 3},  {ENOTDIR, false, 3},        {EACCES, false, 5},
+      {EPERM, false, 5},   {EISDIR, false, 5}, {EROFS, false, 5},          {ETXTBSY, false, 5},
+      {EMFILE, false, 4},  {EBADF, false, 6},  {ENAMETOOLONG, false, 123}, {ENOSPC, false, 101},
+      {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
+  };
+  for (auto [error, missingDirectory, number] : cases)
+    EXPECT_EQ(sys::ErrorNumberFor(error, missingDirectory), number)
+        << "errno " << error << (missingDirectory ? " with a missing directory" : "");
+}
+
+struct DecipheredNameCase {
+  std::string storedName;
+  std::string outputName;
+};
+
+TEST(DecipheredName, IsDollarAndTheLastComponentOfTheStoredName) {
+  const DecipheredNameCase cases[] = {
+      {"REPORT.TXT", "$REPORT.TXT"},
+      {"", "$"},
+      {"DIR\\REPORT.TXT", "$DIR\\REPORT.TXT"}, // "\" and ":" are ordinary characters
+      {"C:REPORT.TXT", "$C:REPORT.TXT"},
+      {"C:\\DIR\\SUB\\A.B", "$C:\\DIR\\SUB\\A.B"},
+      {"../../etc/passwd", "$passwd"},
+      {"/abs/name", "$name"},
+      {"a\\b/c", "$c"},
+      {"a/b\\c", "$b\\c"},
+      {"a/b:c/d", "$d"},
+      {"DIR/", "$"}, // nothing after the last separator
+      {"..", "$.."}, // no separator: kept whole
+      {"a.b.c", "$a.b.c"},
+  };
+  for (const DecipheredNameCase &c : cases) {
+    EXPECT_EQ(DecipheredName(c.storedName), c.outputName)
+        << "stored name \"" << c.storedName << "\"";
+  }
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The Windows path rules and error numbers: "\", "/" and a drive's ":" end a
+// directory part, and the system's codes fold onto the program's numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "cipher/NameHeader.h"
+#include "platform/Path.h"
+#include "platform/windows/ErrorNumbers.h"
+
+namespace {
+
+struct SplitCase {
+  const char *path, *directory, *name, *extension;
+};
+
+const SplitCase kSplitCases[] = {
+    {"REPORT.TXT", "", "REPORT", ".TXT"},
+    {"README", "", "README", ""},
+    {"sub\\REPORT.TXT", "sub\\", "REPORT", ".TXT"},
+    {"sub/REPORT.TXT", "sub/", "REPORT", ".TXT"},
+    {"C:REPORT.TXT", "C:", "REPORT", ".TXT"},
+    {"C:\\", "C:\\", "", ""},
+    {"C:\\a/b\\c.d.e", "C:\\a/b\\", "c", ".d.e"},
+    {"dir.x\\name", "dir.x\\", "name", ""},
+    {"a\\b:c.d", "a\\b:", "c", ".d"}, // a stored name keeps only what follows the last of them
+    {"\\\\server\\share\\f.cpt", "\\\\server\\share\\", "f", ".cpt"},
+    {".hidden", "", "", ".hidden"},
+    {"a-very-long-name-that-is-not-cut-at-eight.extension-not-cut", "",
+     "a-very-long-name-that-is-not-cut-at-eight", ".extension-not-cut"},
+};
+
+TEST(WindowsPath, SplitsAsTable) {
+  for (const SplitCase &c : kSplitCases) {
+    sys::PathParts parts = sys::SplitPath(c.path);
+    EXPECT_EQ(parts.directory, c.directory) << "directory of " << c.path;
+    EXPECT_EQ(parts.name, c.name) << "name of " << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << "extension of " << c.path;
+  }
+}
+
+// The key path: the directory, "\" and the name, with no doubled "\" at a root.
+TEST(WindowsPath, JoinsWithOneSeparator) {
+  EXPECT_EQ(sys::DirectorySeparator(), '\\');
+  EXPECT_EQ(sys::JoinPath("C:\\DIR", "kestrix.exe"), "C:\\DIR\\kestrix.exe");
+  EXPECT_EQ(sys::JoinPath("C:\\", "kestrix.exe"), "C:\\kestrix.exe");
+  EXPECT_EQ(sys::JoinPath("\\\\server\\share\\", "k"), "\\\\server\\share\\k");
+}
+
+// The codes by number, as GetLastError gives them.
+TEST(WindowsErrorNumbers, MapsTheSystemsFailures) {
+  const std::tuple<unsigned long, int, const char *> cases[] = {
+      {2, 2, "file not found"},
+      {3, 3, "path not found"},
+      {15, 3, "invalid drive"},
+      {267, 3, "not a directory"},
+      {4, 4, "too many open files"},
+      {5, 5, "access denied"},
+      {32, 5, "sharing violation"},
+      {19, 5, "write protected"},
+      {80, 5, "file exists"},
+      {6, 6, "invalid handle"},
+      {123, 123, "invalid name"},
+      {206, 123, "name too long"},
+      {87, 123, "invalid parameter"},
+      {112, 101, "disk full"},
+      {39, 101, "handle disk full"},
+      {1295, 101, "quota exceeded"},
+      {21, 162, "device not ready"},
+      {23, 162, "data error (CRC)"},
+      {1117, 162, "I/O device error"},
+      {50, 100, "not supported: the fallback"},
+      {1, 100, "invalid function: the fallback"},
+  };
+  for (auto [code, number, what] : cases)
+    EXPECT_EQ(sys::ErrorNumberFor(code), number) << "code " << code << " (" << what << ")";
+}
+
+struct DecipheredNameCase {
+  std::string storedName;
+  std::string outputName;
+};
+
+// The directory part is cut at its last "\", "/" or ":", so the output is
+// always made in the current directory, whichever system wrote the name.
+TEST(WindowsDecipheredName, IsDollarAndTheLastComponentOfTheStoredName) {
+  const DecipheredNameCase cases[] = {
+      {"REPORT.TXT", "$REPORT.TXT"},
+      {"", "$"},
+      {"DIR\\REPORT.TXT", "$REPORT.TXT"},
+      {"C:REPORT.TXT", "$REPORT.TXT"},
+      {"C:\\DIR\\SUB\\A.B", "$A.B"},
+      {"..\\..\\Windows\\win.ini", "$win.ini"},
+      {"../../etc/passwd", "$passwd"},
+      {"\\\\server\\share\\f", "$f"},
+      {"a\\b/c", "$c"},
+      {"a/b\\c", "$c"},
+      {"a/b:c", "$c"},
+      {"DIR\\", "$"},
+      {"C:", "$"},
+      {"..", "$.."}, // no separator: kept whole, and refused by the system
+      {"a.b.c", "$a.b.c"},
+  };
+  for (const DecipheredNameCase &c : cases) {
+    EXPECT_EQ(DecipheredName(c.storedName), c.outputName)
+        << "stored name \"" << c.storedName << "\"";
+  }
+}
+
+} // namespace
