@@ -275,6 +275,8 @@ std::string Describe(const Action &action) {
     return "SendSignal(" + std::to_string(action.signal) + ")";
   case Action::Kind::CloseInput:
     return "CloseInput()";
+  case Action::Kind::Pause:
+    return "Pause(" + std::to_string(action.signal) + ")";
   }
   return "?";
 }
@@ -307,6 +309,9 @@ Action SendSignal(int signal) {
 }
 Action CloseInput() {
   return {Action::Kind::CloseInput, {}};
+}
+Action Pause(int milliseconds) {
+  return {Action::Kind::Pause, {}, milliseconds};
 }
 
 std::string DescribeEnd(const RunResult &result) {
@@ -585,6 +590,13 @@ RunResult Sandbox::Run(const std::string &program, const std::vector<std::string
       done = options.mode == Mode::NoTerminal;
       session.CloseInputPipe();
       break;
+    case Action::Kind::Pause: {
+      Clock::time_point until = Clock::now() + std::chrono::milliseconds(action.signal);
+      while (Clock::now() < until) {
+        session.Pump(until);
+      }
+      break;
+    }
     }
     if (!done) {
       result.harnessFailure = Describe(action) + " did not happen within " +

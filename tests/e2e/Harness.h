@@ -61,10 +61,11 @@ struct Action {
     Send,            // bytes to the keyboard (the pty) or to standard input
     Signal,          // a signal to the program
     CloseInput,      // end of standard input (NoTerminal only)
+    Pause,           // a while with nothing sent, the screen still read
   };
   Kind kind;
   std::string text;
-  int signal = 0;
+  int signal = 0; // a Signal's number, a Pause's milliseconds
 };
 
 Action WaitFor(std::string text);
@@ -74,6 +75,9 @@ Action WaitForRawInput();
 Action Send(std::string bytes);
 Action SendSignal(int signal);
 Action CloseInput();
+// For a console that reads the keyboard in chunks of its own (wine's): keys
+// sent apart arrive apart.
+Action Pause(int milliseconds);
 
 // How to run a program: built up as RunOptions(mode, script).AsNobody() etc.
 struct RunOptions {

@@ -1,0 +1,81 @@
+// The output-name prompt of the Windows encryptor under wine: typing with the
+// editing keys, the keys that do nothing, the refusals, and Ctrl-C.
+#include "WineRun.h"
+
+namespace wine {
+namespace {
+
+using e2e::Send;
+using e2e::WaitFor;
+
+// Wine's console reads the keyboard in chunks and takes an escape sequence
+// with what follows it in one chunk as one key: keys that must arrive alone
+// are sent apart.
+const auto kApart = e2e::Pause(300);
+
+struct PromptFixture {
+  Sandbox sandbox;
+  std::string key = e2e::Pattern(2000, 7);
+  std::string plain;
+  PromptFixture() {
+    sandbox.WriteFile("kestrix.exe", key);
+    plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
+    sandbox.WriteFile("REPORT.cpt", "taken");
+  }
+  RunResult Run(std::vector<e2e::Action> keys) {
+    // Until wine's console has the terminal in raw mode, the terminal itself
+    // echoes what is typed.
+    std::vector<e2e::Action> script{WaitFor("Enter a new output file name."),
+                                    e2e::WaitForRawInput()};
+    for (e2e::Action &action : keys) {
+      script.push_back(std::move(action));
+      script.push_back(kApart);
+    }
+    return RunWindows(sandbox, kEncryptor, {"REPORT.TXT"}, RunOptions(Mode::Terminal, script));
+  }
+};
+
+const std::string kPrompt = e2e::PromptFor("REPORT.cpt");
+
+TEST(WinePrompt, EditsWithBackspaceAndEsc) {
+  PromptFixture f;
+  RunResult result = f.Run({Send("abc"), Send("\x7f"), Send("\x1b"), Send("NEW"), Send("\x7f"),
+                            Send("W.cpt"), Send("\r")});
+  EXPECT_TRUE(WineShows(result, Mode::Terminal,
+                        kPrompt + "NEW.cpt\n" + e2e::Encrypting("REPORT.TXT") + "100% done!"));
+  EXPECT_TRUE(e2e::SameBytes(f.sandbox.ReadFile("NEW.cpt"),
+                             e2e::EncipheredForm(f.key, "REPORT.TXT", f.plain)));
+  EXPECT_EQ(f.sandbox.ReadFile("REPORT.cpt"), "taken");
+}
+
+TEST(WinePrompt, TabCtrlZFunctionAndArrowKeysDoNothing) {
+  PromptFixture f;
+  RunResult result = f.Run({Send("O"), Send("\t"), Send("\x1a"), Send("\x1bOP"), Send("\x1b[15~"),
+                            Send("\x1b[A"), Send("\x1b[D"), Send("K.cpt"), Send("\r")});
+  EXPECT_TRUE(WineShows(result, Mode::Terminal,
+                        kPrompt + "OK.cpt\n" + e2e::Encrypting("REPORT.TXT") + "100% done!"));
+  EXPECT_TRUE(f.sandbox.Exists("OK.cpt"));
+}
+
+// A name no file can have, and the key file under another spelling.
+TEST(WinePrompt, RefusedNamesAskAgain) {
+  PromptFixture f;
+  RunResult result = f.Run({Send("a<b\r"), WaitFor("Try again."), Send(".\\KESTRIX.EXE\r"),
+                            WaitFor("Try again."), Send("GOOD.cpt\r")});
+  EXPECT_TRUE(WineShows(result, Mode::Terminal,
+                        kPrompt + "a<b\n" + e2e::kTryAgain + ".\\KESTRIX.EXE\n" +
+                            e2e::kTryAgain + "GOOD.cpt\n" +
+                            e2e::Encrypting("REPORT.TXT") + "100% done!"));
+  EXPECT_TRUE(f.sandbox.Exists("GOOD.cpt"));
+  EXPECT_EQ(f.sandbox.ReadFile("kestrix.exe"), f.key);
+}
+
+TEST(WinePrompt, CtrlCEndsWithStatus255) {
+  PromptFixture f;
+  RunResult result = f.Run({Send("ab"), Send("\x03")});
+  EXPECT_TRUE(WineShows(result, Mode::Terminal, kPrompt + "ab^C\n", 255));
+  EXPECT_FALSE(f.sandbox.Exists("ab"));
+}
+
+} // namespace
+} // namespace wine

@@ -1,0 +1,45 @@
+// The usage screens of the Windows programs under wine.
+#include <tuple>
+
+#include "UsageScreens.h"
+#include "WineRun.h"
+
+namespace wine {
+namespace {
+
+struct UsageCase {
+  const char *name;
+  const char *program;
+  std::vector<std::string> arguments;
+  std::string screen;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const UsageCase kUsageCases[] = {
+    {"EncryptorNoArgument", kEncryptor, {}, e2e::kEncryptorScreen},
+    {"EncryptorTwoArguments", kEncryptor, {"REPORT.TXT", "REPORT.TXT"}, e2e::kEncryptorScreen},
+    {"DecryptorNoArgument", kDecryptor, {}, e2e::kDecryptorScreen},
+    {"DecryptorTwoArguments", kDecryptor, {"REPORT.cpt", "REPORT.cpt"}, e2e::kDecryptorScreen},
+};
+
+class WineUsage : public testing::TestWithParam<std::tuple<UsageCase, Mode>> {};
+
+TEST_P(WineUsage, ShowsTheWholeScreenAndExitsWithZero) {
+  const auto &[c, mode] = GetParam();
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));
+  sandbox.WriteFileOfSize("REPORT.TXT", 200);
+  sandbox.WriteFileOfSize("REPORT.cpt", 200);
+  EXPECT_TRUE(WineShows(RunWindows(sandbox, c.program, c.arguments, RunOptions(mode)), mode,
+                        c.screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineUsage,
+                         testing::Combine(testing::ValuesIn(kUsageCases), ConsoleModes()),
+                         e2e::CaseInModeName());
+
+} // namespace
+} // namespace wine

@@ -1,0 +1,92 @@
+// Running the Windows programs under wine from the end-to-end harness, and
+// what their console shows: the rendered screen on a terminal, and without a
+// console the bytes with the system's CR LF line ends as "\n".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Harness.h"
+#include "RunSupport.h"
+#include "Screen.h"
+
+namespace wine {
+
+using e2e::Mode;
+using e2e::RunOptions;
+using e2e::RunResult;
+using e2e::Sandbox;
+
+inline constexpr const char *kWine = KESTRIX_WINE;
+// The Windows programs, and the Linux ones for the files both must share.
+inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
+inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
+inline constexpr const char *kLinuxEncryptor = KESTRIX_LINUX_ENCRYPTOR;
+inline constexpr const char *kLinuxDecryptor = KESTRIX_LINUX_DECRYPTOR;
+
+// The modes wine can show: a console on a pseudo-terminal, or none at all.
+inline auto ConsoleModes() {
+  return testing::Values(Mode::Terminal, Mode::NoTerminal);
+}
+
+inline RunResult RunWindows(const Sandbox &sandbox, const std::string &program,
+                            const std::vector<std::string> &arguments,
+                            const RunOptions &options = {}) {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return sandbox.Run(kWine, command, options);
+}
+
+// "\r\n" as "\n": the bytes a program without a console wrote, as the
+// Linux texts are written.
+inline std::string WithLineFeeds(std::string_view bytes) {
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      continue;
+    }
+    text += bytes[at];
+  }
+  return text;
+}
+
+// The sandbox's directory as the Windows programs see it: on wine's drive Z:.
+inline std::string WindowsPath(const Sandbox &sandbox) {
+  std::string path = "Z:" + std::filesystem::canonical(sandbox.Path()).string();
+  for (char &c : path) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  return path;
+}
+
+// Succeeds when the program exited with the status and its console showed the
+// text (written with "\n" line ends), followed by the run-time error report
+// of reportNumber (0: none), which goes to standard output.
+inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
+                                          const std::string &text, int status = 0,
+                                          int reportNumber = 0) {
+  if (testing::AssertionResult ended = e2e::ExitedWith(result, status); !ended) {
+    return ended;
+  }
+  const std::string report = reportNumber == 0 ? "" : e2e::RunErrorReport(reportNumber);
+  auto compare = [](const char *stream, const std::string &actual, const std::string &expected) {
+    testing::AssertionResult same = e2e::SameBytes(actual, expected);
+    return same ? same : testing::AssertionFailure() << "on " << stream << ": " << same.message();
+  };
+  if (mode == Mode::NoTerminal) {
+    if (testing::AssertionResult same = compare("standard error", result.stderr_, ""); !same) {
+      return same;
+    }
+    return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)),
+                   text + report);
+  }
+  return compare("the screen", e2e::MaskPlace(RenderScreen(result.screen)),
+                 ScreenOf(text + report));
+}
+
+} // namespace wine
