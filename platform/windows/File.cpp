@@ -62,17 +62,90 @@ File OpenExisting(const std::string &name, uint32_t recordSize, Access access, S
   return file;
 }
 
-File Create(const std::string &name, uint32_t recordSize, SourcePlace where) {
-  if (name.empty())
-    return File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), recordSize, true};
+EntryKind KindOfEntry(const std::string &name) {
+  std::wstring wide;
+  if (name.empty() || !SystemName(name, wide))
+    return EntryKind::Missing;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return EntryKind::Missing;
+  constexpr DWORD kNotRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  return (attributes & kNotRegular) == 0 ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+namespace {
+
+// Others may read an output, and the break handler may delete it while it is
+// open; a reparse point (a link) at the name is opened as itself, never followed.
+constexpr DWORD kOutputShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+constexpr DWORD kOutputFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
+bool IsRegularHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+int CreateNew(const std::wstring &name, HANDLE &handle) {
+  handle = OpenNamed(name, GENERIC_WRITE, kOutputShare, CREATE_NEW, kOutputFlags);
+  if (handle != INVALID_HANDLE_VALUE)
+    return 0;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kErrorFileExists
+                                                                     : ErrorNumberFor(error);
+}
+
+// Opened, checked, and only then emptied: nothing but a regular file is ever changed.
+int ReplaceExisting(const std::wstring &name, HANDLE &handle) {
+  handle = OpenNamed(name, GENERIC_WRITE, kOutputShare, OPEN_EXISTING, kOutputFlags);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? kErrorFileExists : ErrorNumberFor(error);
+  }
+  int number = 0;
+  if (!IsRegularHandle(handle))
+    number = kErrorFileExists;
+  else if (!SetEndOfFile(handle))
+    number = LastErrorNumber();
+  if (number != 0) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  return number;
+}
+
+} // namespace
+
+// Windows files carry no permission bits to take from `like`; the read-only
+// attribute is not copied, so the output stays writable for the next run.
+int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, const File &,
+              File &file) {
+  file = File{};
+  if (name.empty()) {
+    file = File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), recordSize, true};
+    return 0;
+  }
   std::wstring wide;
   if (!SystemName(name, wide))
-    RunError(kErrorInvalidName, where);
-  HANDLE handle = OpenNamed(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL);
-  if (handle == INVALID_HANDLE_VALUE)
-    RunError(LastErrorNumber(), where);
-  return File{Kept(handle), recordSize, false};
+    return kErrorInvalidName;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  int number = creation == Creation::New ? CreateNew(wide, handle) : ReplaceExisting(wide, handle);
+  if (number == 0)
+    file = File{Kept(handle), recordSize, false};
+  return number;
+}
+
+bool IsRegularFile(const File &file) {
+  return IsOpen(file) && IsRegularHandle(Handle(file));
+}
+
+void CopyModificationTime(const File &from, File &to) {
+  FILETIME written{};
+  if (to.standard || !IsOpen(to) || !IsOpen(from) ||
+      !GetFileTime(Handle(from), nullptr, nullptr, &written))
+    return;
+  SetFileTime(Handle(to), nullptr, nullptr, &written);
 }
 
 void Close(File &file, SourcePlace where) {
@@ -110,8 +183,8 @@ size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
   size_t total = 0;
   auto *bytes = static_cast<char *>(buffer);
   while (total < wanted) {
-    DWORD ask = static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total
-                                                                     : kLargestTransfer);
+    DWORD ask =
+        static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total : kLargestTransfer);
     DWORD got = 0;
     if (!ReadFile(Handle(file), bytes + total, ask, &got, nullptr)) {
       // A pipe whose writer has gone has ended, as a file ends.
@@ -134,8 +207,8 @@ size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace wher
   size_t total = 0;
   const auto *bytes = static_cast<const char *>(buffer);
   while (total < wanted) {
-    DWORD ask = static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total
-                                                                     : kLargestTransfer);
+    DWORD ask =
+        static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total : kLargestTransfer);
     DWORD put = 0;
     if (!WriteFile(Handle(file), bytes + total, ask, &put, nullptr)) {
       // A full disk or quota is a short transfer, which the count tells.
@@ -167,7 +240,7 @@ int CreationTest(const std::string &name) {
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
     return ErrorNumberFor(error);
   // It exists: it can be created over if it opens for writing. No truncation.
-  handle = OpenNamed(wide, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  handle = OpenNamed(wide, GENERIC_WRITE, kShareAll, OPEN_EXISTING, kOutputFlags);
   if (handle == INVALID_HANDLE_VALUE)
     return LastErrorNumber();
   CloseHandle(handle);
@@ -183,8 +256,8 @@ bool IdentityOf(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
   std::wstring wide;
   if (!SystemName(name, wide))
     return false;
-  HANDLE handle = OpenNamed(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS);
+  HANDLE handle =
+      OpenNamed(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE)
     return false;
   bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -197,8 +270,8 @@ bool IdentityOf(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
 bool SameFile(const std::string &first, const std::string &second) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   return IdentityOf(first, a) && IdentityOf(second, b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool StandardOutputIsTerminal() {

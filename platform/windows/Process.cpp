@@ -41,7 +41,7 @@ int ArgumentCount() {
 
 std::string Argument(int n) {
   return n >= 1 && static_cast<size_t>(n) < gArguments.size() ? gArguments[static_cast<size_t>(n)]
-                                                               : std::string();
+                                                              : std::string();
 }
 
 } // namespace sys

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include "platform/Interrupt.h"
 #include "platform/Process.h"
 
 namespace sys {
 
 // Standard output as bytes, with the system's line end.
 void RunError(int number, SourcePlace where) {
+  // The blocks written before the failure stay.
+  UnmarkOutputUnderWay();
   std::string report = FormatRunError(number, where);
   if (!report.empty() && report.back() == '\n')
     report.insert(report.size() - 1, "\r");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ConsoleKeys.h"
+#include "platform/Interrupt.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -56,7 +57,10 @@ size_t IncompleteTail(std::string_view text) {
     auto byte = static_cast<unsigned char>(text[text.size() - back]);
     if ((byte & 0xC0) == 0x80)
       continue; // a continuation byte: look further back
-    size_t length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+    size_t length = (byte & 0xE0) == 0xC0   ? 2
+                    : (byte & 0xF0) == 0xE0 ? 3
+                    : (byte & 0xF8) == 0xF0 ? 4
+                                            : 1;
     if (length > back)
       start = text.size() - back;
     break;
@@ -103,14 +107,16 @@ BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
     TerminalBreak();
   // The console closes, or the session ends: the program ends as the system
-  // ends it, with the modes put back first.
+  // ends it, with a partial output removed and the modes put back first.
+  RemoveInterruptedOutput();
   TerminalRestore();
   return FALSE;
 }
 
 HANDLE OpenConsole(const wchar_t *name, DWORD &mode) {
-  HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     return nullptr;
   if (!GetConsoleMode(handle, &mode)) {
@@ -141,7 +147,8 @@ void TerminalStart() {
   }
   // Carriage return, line feed and backspace move the cursor, and long lines wrap.
   if (gOutIsConsole)
-    SetConsoleMode(gConsoleOut, gSavedOutMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    SetConsoleMode(gConsoleOut,
+                   gSavedOutMode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
 }
 
 void TerminalRestore() {
@@ -176,8 +183,9 @@ Key TerminalReadKey() {
     if (record.EventType != KEY_EVENT)
       continue;
     const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
-    TakeEvent(gKeys, ConsoleKeyEvent{key.bKeyDown != 0, key.wVirtualKeyCode,
-                                     static_cast<char16_t>(key.uChar.UnicodeChar), key.wRepeatCount});
+    TakeEvent(gKeys,
+              ConsoleKeyEvent{key.bKeyDown != 0, key.wVirtualKeyCode,
+                              static_cast<char16_t>(key.uChar.UnicodeChar), key.wRepeatCount});
   }
   return TakeKey(gKeys);
 }
@@ -189,6 +197,7 @@ bool TerminalReadByte(unsigned char &byte) {
 
 void TerminalBreak() {
   WriteText("^C\n");
+  RemoveInterruptedOutput();
   TerminalRestore();
   ExitProcess(255);
 }

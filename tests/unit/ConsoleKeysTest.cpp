@@ -63,8 +63,13 @@ TEST(ConsoleKeys, CtrlCAndCtrlBreakAreBreaks) {
 // Tab, Ctrl-Z, function and arrow keys, a bare Shift and every key's release
 // give nothing.
 TEST(ConsoleKeys, KeysThatDoNothing) {
-  EXPECT_EQ(KeysOf({Down(kVkTab, 9), Down('Z', 26), Down(kVkF1, 0), Down(kVkLeft, 0),
-                    Down(kVkShift, 0), {false, 'A', 'a', 1}, {false, kVkReturn, 13, 1}}),
+  EXPECT_EQ(KeysOf({Down(kVkTab, 9),
+                    Down('Z', 26),
+                    Down(kVkF1, 0),
+                    Down(kVkLeft, 0),
+                    Down(kVkShift, 0),
+                    {false, 'A', 'a', 1},
+                    {false, kVkReturn, 13, 1}}),
             "");
 }
 

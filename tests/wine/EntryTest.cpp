@@ -26,7 +26,8 @@ const std::string kError = "Command prompt error";
 const EntryCase kEntryCases[] = {
     {"AllFilesPattern", kEncryptor, "*.*", kError},
     {"NotFound", kEncryptor, "MISSING.TXT", "MISSING.TXT was not found.\n" + kError},
-    {"NotFoundInMissingDirectory", kEncryptor, "nodir\\A.TXT", "nodir\\A.TXT was not found.\n" + kError},
+    {"NotFoundInMissingDirectory", kEncryptor, "nodir\\A.TXT",
+     "nodir\\A.TXT was not found.\n" + kError},
     {"NoData", kEncryptor, "SHORT.TXT", "SHORT.TXT had no data.\n" + kError},
     {"EnciphererRefusesCpt", kEncryptor, "PLAIN.cpt", kError},
     {"EnciphererRefusesUpperCpt", kEncryptor, "UPPER.CPT", kError},

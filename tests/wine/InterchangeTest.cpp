@@ -42,8 +42,8 @@ TEST_F(Interchange, BothBuildsEncipherToTheSameBytes) {
       e2e::ExitedWith(sandbox.Run(kLinuxEncryptor, {"NOTES.TXT"}, RunOptions().In("linux")), 0));
   EXPECT_TRUE(e2e::ExitedWith(
       RunWindows(sandbox, kEncryptor, {"NOTES.TXT"}, RunOptions().In("windows")), 0));
-  EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("windows/NOTES.cpt"),
-                             sandbox.ReadFile("linux/NOTES.cpt")));
+  EXPECT_TRUE(
+      e2e::SameBytes(sandbox.ReadFile("windows/NOTES.cpt"), sandbox.ReadFile("linux/NOTES.cpt")));
 }
 
 } // namespace

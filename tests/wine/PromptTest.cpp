@@ -63,9 +63,8 @@ TEST(WinePrompt, RefusedNamesAskAgain) {
   RunResult result = f.Run({Send("a<b\r"), WaitFor("Try again."), Send(".\\KESTRIX.EXE\r"),
                             WaitFor("Try again."), Send("GOOD.cpt\r")});
   EXPECT_TRUE(WineShows(result, Mode::Terminal,
-                        kPrompt + "a<b\n" + e2e::kTryAgain + ".\\KESTRIX.EXE\n" +
-                            e2e::kTryAgain + "GOOD.cpt\n" +
-                            e2e::Encrypting("REPORT.TXT") + "100% done!"));
+                        kPrompt + "a<b\n" + e2e::kTryAgain + ".\\KESTRIX.EXE\n" + e2e::kTryAgain +
+                            "GOOD.cpt\n" + e2e::Encrypting("REPORT.TXT") + "100% done!"));
   EXPECT_TRUE(f.sandbox.Exists("GOOD.cpt"));
   EXPECT_EQ(f.sandbox.ReadFile("kestrix.exe"), f.key);
 }

@@ -39,8 +39,8 @@ TEST(WineRoundTrip, PatternTakesEveryMatchInOrder) {
   const std::string a = sandbox.WriteFileOfSize("A.TXT", 400, 2);
   RunResult result = RunWindows(sandbox, kEncryptor, {"*.Txt"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(WineShows(result, Mode::NoTerminal,
-                        e2e::Encrypting("A.TXT") + e2e::Progress({100}) +
-                            e2e::Encrypting("b.txt") + e2e::Progress({100})));
+                        e2e::Encrypting("A.TXT") + e2e::Progress({100}) + e2e::Encrypting("b.txt") +
+                            e2e::Progress({100})));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("A.cpt"), e2e::EncipheredForm(key, "A.TXT", a)));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("b.cpt"), e2e::EncipheredForm(key, "b.txt", b)));
 }

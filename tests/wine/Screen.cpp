@@ -147,8 +147,8 @@ std::string RenderScreen(std::string_view bytes, int columns, int rows) {
       }
       std::vector<int> parameters{0};
       bool any = false;
-      while (at < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[at])) ||
-                                   bytes[at] == ';')) {
+      while (at < bytes.size() &&
+             (std::isdigit(static_cast<unsigned char>(bytes[at])) || bytes[at] == ';')) {
         any = true;
         if (bytes[at] == ';') {
           parameters.push_back(0);

@@ -33,8 +33,8 @@ TEST_P(WineUsage, ShowsTheWholeScreenAndExitsWithZero) {
   sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));
   sandbox.WriteFileOfSize("REPORT.TXT", 200);
   sandbox.WriteFileOfSize("REPORT.cpt", 200);
-  EXPECT_TRUE(WineShows(RunWindows(sandbox, c.program, c.arguments, RunOptions(mode)), mode,
-                        c.screen));
+  EXPECT_TRUE(
+      WineShows(RunWindows(sandbox, c.program, c.arguments, RunOptions(mode)), mode, c.screen));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WineUsage,

@@ -82,8 +82,7 @@ inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
     if (testing::AssertionResult same = compare("standard error", result.stderr_, ""); !same) {
       return same;
     }
-    return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)),
-                   text + report);
+    return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)), text + report);
   }
   return compare("the screen", e2e::MaskPlace(RenderScreen(result.screen)),
                  ScreenOf(text + report));

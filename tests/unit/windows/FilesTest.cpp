@@ -12,6 +12,7 @@
 #include "platform/DirSearch.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/RunError.h"
 
 namespace {
 
@@ -94,7 +95,11 @@ TEST_F(WindowsFiles, LongPathsWork) {
   }
   const std::string name = directory + "\\data.bin";
   ASSERT_GT(name.size(), 300u);
-  sys::File out = sys::Create(name, 1);
+  sys::File out;
+  ASSERT_EQ(sys::TryCreate(name, 1, sys::Creation::New, sys::File{}, out), 0);
+  sys::File again;
+  EXPECT_EQ(sys::TryCreate(name, 1, sys::Creation::New, sys::File{}, again), sys::kErrorFileExists);
+  EXPECT_TRUE(sys::IsRegularFile(out));
   const char bytes[] = "0123456789";
   EXPECT_EQ(sys::BlockWrite(out, bytes, 10), 10u);
   sys::Close(out);
