@@ -27,7 +27,7 @@ bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
 OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
                            const ProtectedFiles &protectedFiles) {
   sys::ConsoleWriteLineEnd();
-  sys::ConsoleWrite(defaultOutputName);
+  sys::ConsoleWriteName(defaultOutputName);
   sys::ConsoleWrite(" already exists.  Enter a new output file name.");
   sys::ConsoleWriteLineEnd();
   for (;;) {

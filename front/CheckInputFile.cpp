@@ -23,7 +23,7 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
   else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
     message = " Is not encrypted or is misnamed.";
   if (message != nullptr) {
-    sys::ConsoleWrite(text);
+    sys::ConsoleWriteName(text);
     sys::ConsoleWrite(message);
     sys::ConsoleWriteLineEnd();
   }

@@ -4,7 +4,7 @@
 #include "platform/Process.h"
 
 void StopOnEmptyKey(const std::string &keyPath) {
-  sys::ConsoleWrite(keyPath);
+  sys::ConsoleWriteName(keyPath);
   sys::ConsoleWrite(" is empty.");
   sys::ConsoleWriteLineEnd();
   sys::PlatformExit(1);

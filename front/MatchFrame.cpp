@@ -47,7 +47,7 @@ bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creatio
 void ShowMatchLine(std::string_view action, const Match &match) {
   sys::ConsoleWriteLineEnd();
   sys::ConsoleWrite(action);
-  sys::ConsoleWrite(match.foundName);
+  sys::ConsoleWriteName(match.foundName);
   sys::ConsoleWriteLineEnd();
 }
 
@@ -67,7 +67,7 @@ void CloseMatch(MatchFiles &files) {
 }
 
 void RefuseMatch(const Match &match, std::string_view message) {
-  sys::ConsoleWrite(match.foundName);
+  sys::ConsoleWriteName(match.foundName);
   sys::ConsoleWrite(message);
   sys::ConsoleWriteLineEnd();
 }

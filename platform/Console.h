@@ -1,5 +1,7 @@
 // The console: the terminal the user sits at, even when standard input or
-// output is redirected. Writes show at once and never fail.
+// output is redirected; without a terminal, standard error for text and
+// standard input for lines, so that standard output carries only data. Writes
+// show at once and never fail.
 #pragma once
 
 #include <string>
@@ -9,8 +11,13 @@ namespace sys {
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLineEnd();
+// A file name, with each control character shown as "?", so that no name can
+// drive the terminal. The name itself is unchanged.
+void ConsoleWriteName(std::string_view name);
 // The text from column 1 of the row the cursor stands on, over what stood
-// there; in one write, since a progress line is redrawn once per block.
+// there. Only on a terminal: a log gets no progress redraws. Redraws of an
+// unchanged text are held back and reach the terminal together, before any
+// other console text, the run-time error report, or the program's end.
 void ConsoleRewriteLine(std::string_view text);
 
 // One line from the keyboard, echoed, without its line end; may be empty.

@@ -1,5 +1,6 @@
 // The run-time error report: "Runtime error NNN at XXXX:XXXX." on standard
-// output, and the error number as the exit status.
+// output (on the console once standard output has carried a run's own output),
+// and the error number as the exit status.
 //
 // The place names the failing call: the first group identifies the source file
 // (SourceFileId of its base name), the second is the line of the call.

@@ -25,11 +25,7 @@ void ConsoleWriteLineEnd() {
 }
 
 void ConsoleRewriteLine(std::string_view text) {
-  char line[128];
-  size_t size = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
-  line[0] = '\r';
-  text.copy(line + 1, size);
-  TerminalWrite(std::string_view(line, size + 1));
+  TerminalRedraw(text);
 }
 
 // On a terminal the program puts in raw mode, it edits the line itself and
@@ -37,6 +33,7 @@ void ConsoleRewriteLine(std::string_view text) {
 // the program as a break does.
 std::string ConsoleReadLine() {
   std::string line;
+  TerminalFlush();
   if (TerminalCanEdit()) {
     TerminalEnterRawMode();
     bool ended = EditLine(NextKey, TerminalWrite, line);

@@ -7,6 +7,7 @@
 
 #include "platform/RunError.h"
 #include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/RunErrorStream.h"
 
 namespace sys {
 
@@ -113,6 +114,7 @@ int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, c
               File &file) {
   file = File{};
   if (name.empty()) {
+    SendRunErrorsToConsole();
     file = File{STDOUT_FILENO, recordSize, true};
     return 0;
   }

@@ -1,7 +1,9 @@
 #include "platform/Process.h"
 
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/posix/Terminal.h"
 
@@ -10,17 +12,32 @@ namespace sys {
 namespace {
 int gArgc = 0;
 char **gArgv = nullptr;
+
+// A closed standard descriptor would be the number the next open takes: an
+// output file would then receive the console's text, or the prompt would read
+// a name out of a file. /dev/null holds each place instead.
+void HoldStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+}
 } // namespace
 
 void PlatformStart(int argc, char **argv) {
   gArgc = argc;
   gArgv = argv;
-  // A file-size limit then shows as a short write, like a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
+  HoldStandardDescriptors();
   TerminalStart();
 }
 
 void PlatformExit(int status) {
+  TerminalFlush();
   TerminalRestore();
 #ifdef KESTRIX_IN_PROCESS
   // Fuzz targets run the programs' code in their own process, which must

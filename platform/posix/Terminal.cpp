@@ -8,20 +8,33 @@
 #include <unistd.h>
 
 #include "platform/Interrupt.h"
+#include "platform/RedrawBuffer.h"
 
 namespace sys {
 
 namespace {
 
 // Plain globals only: the signal handlers read them.
-int gConsoleOut = STDOUT_FILENO;
+int gConsoleOut = STDERR_FILENO;
 int gConsoleIn = STDIN_FILENO;
-bool gTerminal = false;                     // console is the controlling terminal
+bool gTerminal = false;      // console is the controlling terminal
+bool gShowsProgress = false; // console is a terminal of any kind
 volatile sig_atomic_t gSettingsChanged = 0; // gSaved must be put back
 struct termios gSaved {};
-struct termios gRunning {}; // echo off: what the program runs with
+struct termios gRunning {}; // as found, but control characters not echoed
 struct termios gRaw {};     // the line editor's raw mode
 volatile sig_atomic_t gInRawMode = 0;
+RedrawBuffer gRedraws;
+sigset_t gEndingSignals; // blocked while an ending handler runs
+
+// The signals whose default action ends a program, but for SIGKILL, which no
+// program can catch, and the real-time ones, whose numbers are known only at
+// run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+};
 
 void WriteAll(int fd, const char *data, size_t size) {
   while (size > 0) {
@@ -36,27 +49,72 @@ void WriteAll(int fd, const char *data, size_t size) {
   }
 }
 
+void WriteConsole(const char *data, size_t size) {
+  WriteAll(gConsoleOut, data, size);
+}
+
 void Apply(const struct termios &settings) {
   while (tcsetattr(gConsoleOut, TCSANOW, &settings) != 0 && errno == EINTR) {
   }
 }
 
-[[noreturn]] void OnBreak(int) {
-  int saved = errno;
-  WriteAll(gConsoleOut, "^C\n", 3);
-  RemoveInterruptedOutput();
+// Every end but the normal one: what the screen lacks, the terminal as it
+// was, no partial output, then the end the signal asks for. Async-signal-safe
+// throughout.
+[[noreturn]] void EndBy(int signal) {
+  TerminalFlush();
+  if (signal == SIGINT)
+    WriteAll(gConsoleOut, "^C\n", 3);
   TerminalRestore();
-  errno = saved;
-  _exit(255);
+  RemoveInterruptedOutput();
+  if (signal == SIGINT)
+    _exit(255);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal); // not reached: the signal's default action ends the program
 }
 
-// Termination by another signal: remove a partial output, put the terminal
-// back, then end as that signal ends a program.
-void OnTerminate(int signal) {
-  RemoveInterruptedOutput();
-  TerminalRestore();
-  std::signal(signal, SIG_DFL);
-  raise(signal);
+void OnEndingSignal(int signal, siginfo_t *info, void *) {
+  // A write past the file-size limit makes the kernel send SIGXFSZ as from the
+  // program itself; that write then fails, and the run reports a disk write
+  // error instead of vanishing.
+  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
+  EndBy(signal);
+}
+
+// A signal ignored at the start stays ignored (nohup, a background job), and
+// one that another part of the process handles (a sanitizer's crash report)
+// keeps its handler.
+void InstallEnding(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+      current.sa_handler != SIG_DFL)
+    return;
+  struct sigaction action {};
+  action.sa_sigaction = OnEndingSignal;
+  action.sa_mask = gEndingSignals;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+void InstallEndingHandlers() {
+  sigemptyset(&gEndingSignals);
+  for (int signal : kEndingSignals)
+    sigaddset(&gEndingSignals, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    sigaddset(&gEndingSignals, signal);
+  for (int signal : kEndingSignals)
+    InstallEnding(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    InstallEnding(signal);
 }
 
 // A stop (Ctrl-Z outside the line editor): the shell gets its terminal back as
@@ -97,18 +155,17 @@ void TerminalStart() {
     gConsoleOut = gConsoleIn = fd;
     gTerminal = true;
   }
-  Install(SIGINT, OnBreak);
-  // With a terminal or without one: an ending signal must not leave a partial output.
-  for (int signal :
-       {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU})
-    Install(signal, OnTerminate);
+  gShowsProgress = isatty(gConsoleOut) == 1;
+  InstallEndingHandlers();
   // A terminal's settings are the program's to change only while it runs in
-  // the foreground: a change from the background would stop it.
+  // the foreground: a change from the background would stop it. They change
+  // as little as they can, so that a program ended by SIGKILL leaves a
+  // terminal that still echoes: raw mode only while a line is read.
   if (gTerminal && tcgetpgrp(fd) == getpgrp() && tcgetattr(fd, &gSaved) == 0) {
     gRunning = gSaved;
-    gRunning.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    gRunning.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
     gRaw = gRunning;
-    gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
+    gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
@@ -127,7 +184,17 @@ void TerminalRestore() {
 }
 
 void TerminalWrite(std::string_view text) {
+  TerminalFlush();
   WriteAll(gConsoleOut, text.data(), text.size());
+}
+
+void TerminalRedraw(std::string_view text) {
+  if (gShowsProgress)
+    AddRedraw(gRedraws, text, WriteConsole);
+}
+
+void TerminalFlush() {
+  FlushRedraws(gRedraws, WriteConsole);
 }
 
 bool TerminalCanEdit() {
@@ -171,7 +238,9 @@ bool TerminalByteFollows() {
 }
 
 void TerminalBreak() {
-  OnBreak(SIGINT);
+  // Nothing else may end the program half-way through this end.
+  sigprocmask(SIG_BLOCK, &gEndingSignals, nullptr);
+  EndBy(SIGINT);
 }
 
 } // namespace sys

@@ -1,21 +1,29 @@
-// The console's terminal: where console text goes and keys come from, and the
-// terminal settings the program changes and always puts back.
+// The console's terminal: where console text goes and keys come from, the
+// terminal settings the program changes and always puts back, and the
+// handling of every signal that ends the program.
 #pragma once
 
 #include <string_view>
 
 namespace sys {
 
-// Opens the controlling terminal if there is one, turns its echo off while
-// the program runs (the program echoes what it reads itself, and shows "^C"
-// itself), and installs the break and termination handling.
+// Opens the controlling terminal if there is one, and turns off its echo of
+// control characters while the program runs (the program shows "^C" itself).
+// Installs the break handling and, for every signal whose default action ends
+// a program, a handler that puts the terminal back before that end.
 void TerminalStart();
 
 // Puts the terminal's settings back as they were at the start. Safe in a
 // signal handler, and safe to call more than once.
 void TerminalRestore();
 
+// Console text, after the progress redraws held back.
 void TerminalWrite(std::string_view text);
+// A progress redraw, "\r" and the text: held back while the text is unchanged,
+// and dropped when the console is not a terminal.
+void TerminalRedraw(std::string_view text);
+// Writes the progress redraws held back. Safe in a signal handler.
+void TerminalFlush();
 
 // Whether the program may put the terminal in raw mode and edit lines itself.
 bool TerminalCanEdit();

@@ -266,7 +266,7 @@ TEST_P(SingleArgument, ShowsTheValidationResultAndExitsWithZero) {
     EXPECT_TRUE(ConsoleShows(result, mode, *c.console));
   } else {
     // The run's own output is its own tests' matter; the entry only hands over.
-    const std::string &console = mode == Mode::NoTerminal ? result.stdout_ : result.screen;
+    const std::string &console = mode == Mode::NoTerminal ? result.stderr_ : result.screen;
     EXPECT_TRUE(ExitedWith(result, 0) && console.find(kError) == std::string::npos)
         << "expected the run to take the argument, exit status 0 and no \"" << kError << "\"; got "
         << DescribeEnd(result) << "\n  console: \"" << Printable(console) << "\"";

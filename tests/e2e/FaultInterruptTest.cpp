@@ -33,13 +33,20 @@ testing::AssertionResult AllAtZeroPercent(std::string_view progress) {
   return SameProgress(progress, expected);
 }
 
+// During a run the terminal echoes keys, and the Ctrl-C key as its own byte,
+// which a terminal does not show; the program shows "^C".
+std::string WithoutKeyEcho(std::string screen) {
+  std::erase(screen, '\x03');
+  return screen;
+}
+
 // Succeeds when the screen is the run's line, a progress line and the break.
 testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line) {
   if (testing::AssertionResult ended = ExitedWith(result, 255); !ended) {
     return ended;
   }
   const std::string head = OnScreen(line), tail = "^C\r\n";
-  const std::string &screen = result.screen;
+  const std::string screen = WithoutKeyEcho(result.screen);
   if (screen.size() < head.size() + tail.size() || screen.compare(0, head.size(), head) != 0 ||
       screen.compare(screen.size() - tail.size(), tail.size(), tail) != 0) {
     return testing::AssertionFailure()

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 namespace e2e {
@@ -123,9 +124,9 @@ public:
     }
   }
 
-  // The stream that a WaitFor looks at: the pty, or without one standard output.
+  // The stream that a WaitFor looks at: the pty, or without one standard error.
   const std::string &Console() const {
-    return mode_ == Mode::NoTerminal ? result_.stdout_ : result_.screen;
+    return mode_ == Mode::NoTerminal ? result_.stderr_ : result_.screen;
   }
 
   bool Ended() const { return ended_; }
@@ -648,6 +649,11 @@ std::string OnScreen(std::string_view text) {
   return screen;
 }
 
+std::string WithoutRedraws(std::string_view text) {
+  static const std::regex redraw("\r[0-9]+% done!");
+  return std::regex_replace(std::string(text), redraw, "");
+}
+
 namespace {
 
 testing::AssertionResult EndedAs(const RunResult &result, bool exited, int number,
@@ -695,8 +701,8 @@ testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::s
     streams.push_back({"standard output", result.stdout_, ""});
     break;
   case Mode::NoTerminal:
-    streams.push_back({"standard output (the console)", result.stdout_, std::string(text)});
-    streams.push_back({"standard error", result.stderr_, ""});
+    streams.push_back({"standard error (the console)", result.stderr_, WithoutRedraws(text)});
+    streams.push_back({"standard output", result.stdout_, ""});
     break;
   }
   for (const Stream &stream : streams) {

@@ -33,7 +33,7 @@ enum class Mode {
   // output is a pipe, as after "> file" in a shell.
   TerminalStdoutPiped,
   // No controlling terminal (a new session that never opens one); standard
-  // input, output and error are pipes.
+  // input, output and error are pipes. The console is standard error.
   NoTerminal,
 };
 
@@ -56,7 +56,8 @@ struct CaseInModeName {
 // One step of the conversation with the program.
 struct Action {
   enum class Kind {
-    WaitFor,         // until the screen holds text after the previous match
+    WaitFor,         // until the console (the screen, or standard error without a
+                     // terminal) holds text after the previous match
     WaitForRawInput, // until the pty has canonical input off (a key read is on)
     Send,            // bytes to the keyboard (the pty) or to standard input
     Signal,          // a signal to the program
@@ -184,6 +185,10 @@ std::string Pattern(size_t size, unsigned seed = 0);
 // The text as the pty shows it: each "\n" becomes "\r\n".
 std::string OnScreen(std::string_view text);
 
+// The console text as a console that is not a terminal gets it: without the
+// progress line's redraws ("\r" and "N% done!").
+std::string WithoutRedraws(std::string_view text);
+
 // Printable(bytes) and SameBytes(actual, expected), the comparison of bytes
 // that names the first differing offset, are those of tests/support.
 using support::Printable;
@@ -196,8 +201,8 @@ testing::AssertionResult KilledBy(const RunResult &result, int signal);
 
 // Succeeds when the program ran through its script, exited with the status, and
 // its console showed exactly text (written with "\n" line ends) where the mode
-// puts the console: on the screen, or without a terminal on standard output;
-// with nothing on a piped standard output or standard error.
+// puts the console: on the screen, or without a terminal on standard error and
+// without the progress redraws; with nothing on a piped standard output.
 testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
                                       int status = 0);
 

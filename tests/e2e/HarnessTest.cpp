@@ -43,10 +43,10 @@ const ShellCase kShellCases[] = {
      ""},
     {"LineOnStandardInput",
      Mode::NoTerminal,
-     "printf 'name? '; read x; echo \"got $x\"; read y || echo end",
+     "printf 'name? ' >&2; read x; echo \"got $x\"; read y || echo end",
      {WaitFor("name? "), Send("abc\n")},
      "",
-     "name? got abc\nend\n"},
+     "got abc\nend\n"},
 };
 
 TEST_P(HarnessStreams, SeparatesScreenAndStandardOutput) {

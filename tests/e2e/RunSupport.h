@@ -154,8 +154,8 @@ inline void Remove(const Sandbox &sandbox, const std::string &name) {
 // Succeeds when the program exited with the error number after its console
 // showed exactly consoleBefore (written with "\n" line ends), and the report
 // stands where standard output goes in the mode: after the console text on a
-// terminal, alone on a piped standard output, or after the console on standard
-// output without a terminal.
+// terminal, alone on standard output otherwise (without a terminal the
+// console, without its progress redraws, is on standard error).
 inline testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
                                               std::string_view consoleBefore, int number) {
   if (testing::AssertionResult ended = ExitedWith(result, number); !ended) {
@@ -177,10 +177,12 @@ inline testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode
     }
     return compare("standard output", result.stdout_, report);
   case Mode::NoTerminal:
-    if (testing::AssertionResult same = compare("standard error", result.stderr_, ""); !same) {
+    if (testing::AssertionResult same =
+            compare("standard error", result.stderr_, WithoutRedraws(console));
+        !same) {
       return same;
     }
-    return compare("standard output", result.stdout_, console + report);
+    return compare("standard output", result.stdout_, report);
   }
   return testing::AssertionFailure() << "unknown mode";
 }
