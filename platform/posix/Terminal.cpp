@@ -17,8 +17,8 @@ namespace {
 // Plain globals only: the signal handlers read them.
 int gConsoleOut = STDERR_FILENO;
 int gConsoleIn = STDIN_FILENO;
-bool gTerminal = false;      // console is the controlling terminal
-bool gShowsProgress = false; // console is a terminal of any kind
+bool gTerminal = false;                     // console is the controlling terminal
+bool gShowsProgress = false;                // console is a terminal of any kind
 volatile sig_atomic_t gSettingsChanged = 0; // gSaved must be put back
 struct termios gSaved {};
 struct termios gRunning {}; // as found, but control characters not echoed
@@ -31,9 +31,9 @@ sigset_t gEndingSignals; // blocked while an ending handler runs
 // program can catch, and the real-time ones, whose numbers are known only at
 // run time.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
 };
 
 void WriteAll(int fd, const char *data, size_t size) {
