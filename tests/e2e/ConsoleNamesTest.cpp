@@ -87,8 +87,9 @@ TEST_P(ShownName, ShowsControlCharactersAsQuestionMarks) {
   for (const auto &[name, bytes] : after) {
     EXPECT_TRUE(name == kHostile + ".cpt" || name == "$R.TXT") << Printable(name);
     if (name == kHostile + ".cpt") {
-      EXPECT_TRUE(SameContent(name, bytes,
-                              EncipheredForm(key, kHostile + ".TXT", sandbox.ReadFile(argument))));
+      EXPECT_TRUE(
+          SameBytes(bytes, EncipheredForm(key, kHostile + ".TXT", sandbox.ReadFile(argument))))
+          << Printable(name);
     }
   }
 }
@@ -118,8 +119,8 @@ TEST_P(ShownNameAtPrompt, ShowsControlCharactersAsQuestionMarks) {
   const std::string typed = mode == Mode::NoTerminal ? "" : "NEW.cpt\n";
   EXPECT_TRUE(
       ConsoleShows(result, mode, prompt + typed + Encrypting(kShown + ".TXT") + Progress({100})));
-  EXPECT_TRUE(SameContent("NEW.cpt", sandbox.ReadFile("NEW.cpt"),
-                          EncipheredForm(key, kHostile + ".TXT", plain)));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("NEW.cpt"), EncipheredForm(key, kHostile + ".TXT", plain)))
+      << "NEW.cpt";
 }
 
 TEST_P(ShownNameAtPrompt, ShowsTheEmptyKeyPathWithQuestionMarks) {

@@ -31,7 +31,7 @@ TEST(ConsoleWithoutTerminal, LeavesStandardOutputToTheEncipheredBytes) {
   ASSERT_TRUE(ExitedWith(result, 0));
   EXPECT_TRUE(SameBytes(result.stderr_, prompt + Encrypting("REPORT.TXT")));
   const std::string enciphered = EncipheredForm(key, "REPORT.TXT", plain);
-  ASSERT_TRUE(SameContent("standard output", result.stdout_, enciphered));
+  ASSERT_TRUE(SameBytes(result.stdout_, enciphered)) << "standard output";
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 
   Remove(sandbox, "REPORT.cpt");
@@ -53,8 +53,8 @@ TEST(ConsoleWithoutTerminal, GetsNoProgressRedraws) {
   ASSERT_TRUE(ExitedWith(result, 0));
   EXPECT_TRUE(SameBytes(result.stderr_, Encrypting("LOG.TXT")));
   EXPECT_TRUE(SameBytes(result.stdout_, ""));
-  EXPECT_TRUE(
-      SameContent("LOG.cpt", sandbox.ReadFile("LOG.cpt"), EncipheredForm(key, "LOG.TXT", plain)));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("LOG.cpt"), EncipheredForm(key, "LOG.TXT", plain)))
+      << "LOG.cpt";
 }
 
 // With the empty answer standard output is the run's own output: a run-time
@@ -82,16 +82,16 @@ TEST_P(ReportBesideData, GoesToTheConsole) {
   const std::string typed = mode == Mode::NoTerminal ? "" : "\n";
   const std::string console =
       prompt + typed + Encrypting("REPORT.TXT") + Progress({30, 60}) + RunErrorReport(101);
+  EXPECT_TRUE(ExitedWith(result, 101));
   if (mode == Mode::NoTerminal) {
-    EXPECT_TRUE(ExitedWith(result, 101));
     EXPECT_TRUE(SameBytes(MaskPlace(result.stderr_), WithoutRedraws(console)));
-    EXPECT_TRUE(SameBytes(result.stdout_, ""));
   } else {
-    EXPECT_TRUE(ShowsConsoleAndReport(result, Mode::Terminal, console, "", 101));
+    EXPECT_TRUE(SameBytes(MaskPlace(result.screen), OnScreen(console)));
   }
+  EXPECT_TRUE(SameBytes(result.stdout_, ""));
   const std::string enciphered = EncipheredForm(key, "REPORT.TXT", plain);
-  EXPECT_TRUE(
-      SameContent("standard output", sandbox.ReadFile("stdout.bin"), enciphered.substr(0, 20000)));
+  EXPECT_TRUE(SameBytes(sandbox.ReadFile("stdout.bin"), enciphered.substr(0, 20000)))
+      << "standard output";
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAnswer, ReportBesideData, EveryMode(),

@@ -173,8 +173,7 @@ TEST(FileSizeLimitSignal, IsReportedAsADiskWriteError) {
   sandbox.WriteFileOfSize("BIG.TXT", 50000, 1);
   RunResult result =
       sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::NoTerminal).FileSizeLimit(20000));
-  EXPECT_TRUE(ShowsConsoleAndReport(result, Mode::NoTerminal, Encrypting("BIG.TXT"),
-                                    RunErrorReport(101), 101));
+  EXPECT_TRUE(ShowsRunError(result, Mode::NoTerminal, Encrypting("BIG.TXT"), 101));
 }
 
 } // namespace
