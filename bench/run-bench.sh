@@ -317,7 +317,8 @@ done
 
 echo
 for mode in "${modes[@]}"; do
-  draws=$(grep -o '% done!' "$work/results/kestrix-program.$mode.console" | wc -l)
+  # Without a terminal there are no redraws, and grep finds nothing.
+  draws=$( (grep -o '% done!' "$work/results/kestrix-program.$mode.console" || true) | wc -l)
   echo "Progress line drawn $draws times in the last timed kestrix run, program key ($mode)"
 done
 echo "Round trips: in all $round_trips (both keys, every round, every mode) \$PLAIN.BIN is identical to PLAIN.BIN"
