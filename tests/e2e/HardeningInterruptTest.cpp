@@ -69,8 +69,13 @@ TEST_P(SignalInLongFile, RemovesThePartialOutput) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, c.program == kEncryptor);
-  RunResult result = sandbox.Run(c.program, {input},
-                                 RunOptions(c.mode, {WaitFor("% done!"), SendSignal(c.signal)}));
+  // Without a terminal there are no redraws to wait for: the match line is
+  // the cue, which the encryptor shows once its output exists.
+  const std::string cue = c.mode != Mode::NoTerminal ? "% done!"
+                          : c.program == kEncryptor  ? "\nEncrypting " + input + "\n"
+                                                     : "\nDecrypting " + input + "\n";
+  RunResult result =
+      sandbox.Run(c.program, {input}, RunOptions(c.mode, {WaitFor(cue), SendSignal(c.signal)}));
   EXPECT_TRUE(EndedBy(result, c.signal));
   if (c.mode != Mode::NoTerminal) {
     EXPECT_TRUE(TerminalRestored(result));
@@ -90,10 +95,10 @@ TEST(SignalInReplacedOutput, RemovesTheEmptiedFile) {
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
   sandbox.WriteFile("BIG.cpt", Pattern(300, 99));
-  RunResult result =
-      sandbox.Run(kEncryptor, {input},
-                  RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
-                                                WaitFor("% done!"), SendSignal(SIGTERM)}));
+  RunResult result = sandbox.Run(
+      kEncryptor, {input},
+      RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
+                                    WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGTERM)}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
   EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
@@ -106,10 +111,9 @@ TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {
   placed.Write("kestrix.exe", StandardKey());
   const std::string a = placed.Write("A.TXT", Pattern(20000, 1));
   const std::string input = PlaceLongInput(sandbox, true);
-  RunResult result =
-      sandbox.Run(kEncryptor, {"*.TXT"},
-                  RunOptions(Mode::NoTerminal, {WaitFor("\nEncrypting BIG.TXT\n"),
-                                                WaitFor("% done!"), SendSignal(SIGHUP)}));
+  RunResult result = sandbox.Run(
+      kEncryptor, {"*.TXT"},
+      RunOptions(Mode::NoTerminal, {WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGHUP)}));
   EXPECT_TRUE(KilledBy(result, SIGHUP));
   EXPECT_TRUE(FileHolds(sandbox, "A.cpt", EncipheredForm(StandardKey(), "A.TXT", a)));
   EXPECT_TRUE(HoldsExactly(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));

@@ -170,8 +170,8 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     other.join();
     ASSERT_TRUE(ExitedWith(txtRun, 0));
     ASSERT_TRUE(ExitedWith(docRun, 0));
-    const bool txtAsked = txtRun.stdout_.find(PromptFor("R.cpt")) != std::string::npos;
-    const bool docAsked = docRun.stdout_.find(PromptFor("R.cpt")) != std::string::npos;
+    const bool txtAsked = txtRun.stderr_.find(PromptFor("R.cpt")) != std::string::npos;
+    const bool docAsked = docRun.stderr_.find(PromptFor("R.cpt")) != std::string::npos;
     ASSERT_NE(txtAsked, docAsked) << "exactly one run must find R.cpt taken";
     ASSERT_TRUE(FileHolds(sandbox, "R.cpt", txtAsked ? docEnciphered : txtEnciphered));
     const std::string other_output = txtAsked ? "T.cpt" : "D.cpt";
