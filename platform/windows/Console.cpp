@@ -15,11 +15,7 @@ void ConsoleWriteLineEnd() {
 
 // Column 1 is a carriage return away.
 void ConsoleRewriteLine(std::string_view text) {
-  char line[128];
-  size_t size = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
-  line[0] = '\r';
-  text.copy(line + 1, size);
-  TerminalWrite(std::string_view(line, size + 1));
+  TerminalRedraw(text);
 }
 
 // With a console, the program reads its key events and edits the line
@@ -27,6 +23,7 @@ void ConsoleRewriteLine(std::string_view text) {
 // input ends the program as a break does.
 std::string ConsoleReadLine() {
   std::string line;
+  TerminalFlush();
   if (TerminalCanEdit()) {
     TerminalEnterRawMode();
     bool ended = EditLine(TerminalReadKey, TerminalWrite, line);

@@ -4,6 +4,7 @@
 
 #include "platform/RunError.h"
 #include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/RunErrorStream.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -123,6 +124,7 @@ int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, c
               File &file) {
   file = File{};
   if (name.empty()) {
+    SendRunErrorsToConsole();
     file = File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), recordSize, true};
     return 0;
   }

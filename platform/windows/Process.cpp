@@ -14,6 +14,27 @@ namespace sys {
 
 namespace {
 std::vector<std::string> gArguments; // the program's name first
+
+// No open takes the place of a standard handle as a descriptor takes a closed
+// one's number, but a parent may hand down a value that names nothing here
+// (a handle it did not let the program inherit), and the next open may be
+// given that value: standard output would then be the key or the input file.
+// The NUL device holds each place that names no open object, the missing ones
+// too, so that a run without them ends as on Linux, where /dev/null holds them.
+void HoldStandardHandles() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE handle = GetStdHandle(which);
+    SetLastError(NO_ERROR);
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+        (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR))
+      continue;
+    HANDLE device =
+        CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device != INVALID_HANDLE_VALUE)
+      SetStdHandle(which, device);
+  }
+}
 } // namespace
 
 // The arguments as the system splits its UTF-16 command line, not as the C
@@ -27,10 +48,12 @@ void PlatformStart(int, char **) {
       gArguments.push_back(ToUtf8(list[n]));
     LocalFree(list);
   }
+  HoldStandardHandles();
   TerminalStart();
 }
 
 void PlatformExit(int status) {
+  TerminalFlush();
   TerminalRestore();
   std::exit(status);
 }

@@ -6,15 +6,17 @@
 
 #include "platform/ConsoleKeys.h"
 #include "platform/Interrupt.h"
+#include "platform/RedrawBuffer.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
 
 namespace {
 
+// Plain globals only: the control handler's thread reads them.
 HANDLE gConsoleOut = nullptr;
 HANDLE gConsoleIn = nullptr;
-bool gOutIsConsole = false; // text goes through WriteConsoleW
+bool gOutIsConsole = false; // text goes through WriteConsoleW, and redraws show
 bool gInIsConsole = false;  // keys come as key events
 DWORD gSavedOutMode = 0;
 DWORD gSavedInMode = 0;
@@ -22,6 +24,11 @@ DWORD gRunningInMode = 0; // Ctrl-C as a break
 DWORD gRawInMode = 0;     // the line editor's: Ctrl-C as a key, no line input or echo
 volatile LONG gModesChanged = 0;
 ConsoleKeys gKeys;
+RedrawBuffer gRedraws;
+// Held by whoever writes to the console: the control handler runs on a thread
+// of its own, beside the main thread's writes and redraws. The ends that come
+// from there keep it, so that nothing follows their "^C".
+SRWLOCK gWriting = SRWLOCK_INIT;
 
 // The bytes of a character that the last write left incomplete: the line
 // editor echoes a character a byte at a time.
@@ -84,6 +91,7 @@ void WriteToConsole(std::string_view text) {
   WriteUnits(units);
 }
 
+// The text at once; the caller holds gWriting and has sent what was held back.
 void WriteText(std::string_view text) {
   std::string withReturns;
   for (char c : text) {
@@ -97,6 +105,10 @@ void WriteText(std::string_view text) {
     WriteBytes(gConsoleOut, withReturns.data(), withReturns.size());
 }
 
+void WriteRedraws(const char *data, size_t size) {
+  WriteText(std::string_view(data, size));
+}
+
 void SetInputMode(DWORD mode) {
   if (gModesChanged)
     SetConsoleMode(gConsoleIn, mode);
@@ -108,6 +120,8 @@ BOOL WINAPI OnControl(DWORD event) {
     TerminalBreak();
   // The console closes, or the session ends: the program ends as the system
   // ends it, with a partial output removed and the modes put back first.
+  AcquireSRWLockExclusive(&gWriting);
+  FlushRedraws(gRedraws, WriteRedraws);
   RemoveInterruptedOutput();
   TerminalRestore();
   return FALSE;
@@ -132,7 +146,7 @@ void TerminalStart() {
   gConsoleOut = OpenConsole(L"CONOUT$", gSavedOutMode);
   gOutIsConsole = gConsoleOut != nullptr;
   if (!gOutIsConsole)
-    gConsoleOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    gConsoleOut = GetStdHandle(STD_ERROR_HANDLE);
   gConsoleIn = OpenConsole(L"CONIN$", gSavedInMode);
   gInIsConsole = gConsoleIn != nullptr;
   if (!gInIsConsole)
@@ -159,7 +173,24 @@ void TerminalRestore() {
 }
 
 void TerminalWrite(std::string_view text) {
+  AcquireSRWLockExclusive(&gWriting);
+  FlushRedraws(gRedraws, WriteRedraws);
   WriteText(text);
+  ReleaseSRWLockExclusive(&gWriting);
+}
+
+void TerminalRedraw(std::string_view text) {
+  if (!gOutIsConsole)
+    return;
+  AcquireSRWLockExclusive(&gWriting);
+  AddRedraw(gRedraws, text, WriteRedraws);
+  ReleaseSRWLockExclusive(&gWriting);
+}
+
+void TerminalFlush() {
+  AcquireSRWLockExclusive(&gWriting);
+  FlushRedraws(gRedraws, WriteRedraws);
+  ReleaseSRWLockExclusive(&gWriting);
 }
 
 bool TerminalCanEdit() {
@@ -196,6 +227,8 @@ bool TerminalReadByte(unsigned char &byte) {
 }
 
 void TerminalBreak() {
+  AcquireSRWLockExclusive(&gWriting);
+  FlushRedraws(gRedraws, WriteRedraws);
   WriteText("^C\n");
   RemoveInterruptedOutput();
   TerminalRestore();

@@ -9,16 +9,22 @@
 namespace sys {
 
 // Opens the console (CONOUT$ and CONIN$) if the program has one, and installs
-// the break handling; without a console, standard output and standard input
-// serve.
+// the break handling; without a console, standard error and standard input
+// serve, so that standard output carries only data.
 void TerminalStart();
 
 // Puts the console modes back as they were at the start. Safe to call more
 // than once, and from the break handler's thread.
 void TerminalRestore();
 
-// UTF-8 text; every "\n" is written as the system's line end, CR LF.
+// UTF-8 text, after the progress redraws held back; every "\n" is written as
+// the system's line end, CR LF.
 void TerminalWrite(std::string_view text);
+// A progress redraw, "\r" and the text: held back while the text is unchanged,
+// and dropped when there is no console (a log gets no redraws).
+void TerminalRedraw(std::string_view text);
+// Writes the progress redraws held back.
+void TerminalFlush();
 
 // Whether the program reads key events and edits lines itself.
 bool TerminalCanEdit();
