@@ -35,6 +35,10 @@ const EntryCase kEntryCases[] = {
      "REPORT.TXT Is not encrypted or is misnamed.\n" + kError},
     {"DecipherNotFound", kDecryptor, "MISSING.cpt", "MISSING.cpt was not found.\n" + kError},
     {"DirectoryIsPassedOver", kEncryptor, "folder", "folder was not found.\n" + kError},
+    // The name as typed would clear the screen, set the window title and turn
+    // the text red; its control characters show as "?".
+    {"NameWithControlCharacters", kEncryptor, "\x1b[2J\x1b]0;TITLE\x07\x1b[31mX\x7f.TXT",
+     "?[2J?]0;TITLE??[31mX?.TXT was not found.\n" + kError},
     // Any case finds the file; the found name is the file's own.
     {"OtherCase", kEncryptor, "report.txt", std::nullopt},
     {"Backslash", kEncryptor, "sub\\INNER.TXT", std::nullopt},

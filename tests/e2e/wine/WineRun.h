@@ -66,7 +66,8 @@ inline std::string WindowsPath(const Sandbox &sandbox) {
 
 // Succeeds when the program exited with the status and its console showed the
 // text (written with "\n" line ends), followed by the run-time error report
-// of reportNumber (0: none), which goes to standard output.
+// of reportNumber (0: none), which goes to standard output. Without a console
+// the text is on standard error, without its progress redraws.
 inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
                                           const std::string &text, int status = 0,
                                           int reportNumber = 0) {
@@ -79,10 +80,13 @@ inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
     return same ? same : testing::AssertionFailure() << "on " << stream << ": " << same.message();
   };
   if (mode == Mode::NoTerminal) {
-    if (testing::AssertionResult same = compare("standard error", result.stderr_, ""); !same) {
+    if (testing::AssertionResult same =
+            compare("standard error", e2e::MaskPlace(WithLineFeeds(result.stderr_)),
+                    e2e::WithoutRedraws(text));
+        !same) {
       return same;
     }
-    return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)), text + report);
+    return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)), report);
   }
   return compare("the screen", e2e::MaskPlace(RenderScreen(result.screen)),
                  ScreenOf(text + report));
