@@ -34,13 +34,17 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
 }
 
 bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+  // An ending signal between the create and the mark would leave the new
+  // file behind: it waits until the output is marked.
+  sys::HoldEndingSignals();
   int number = sys::TryCreate(outputName, 1, creation, files.input, files.output);
+  if (number == 0 && !files.output.standard)
+    sys::MarkOutputUnderWay(outputName);
+  sys::ReleaseEndingSignals();
   if (number == sys::kErrorFileExists)
     return false;
   if (number != 0)
     sys::RunError(number);
-  if (!files.output.standard)
-    sys::MarkOutputUnderWay(outputName);
   return true;
 }
 

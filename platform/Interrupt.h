@@ -16,4 +16,10 @@ void UnmarkOutputUnderWay();
 // Removes the marked output, if there is one. Safe in a signal handler.
 void RemoveInterruptedOutput();
 
+// Between these two, a signal that ends the program waits: an output is
+// created and marked as one step, and no ending finds it created but not
+// marked.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
+
 } // namespace sys

@@ -13,6 +13,7 @@ namespace {
 // always fits.
 char gOutputName[PATH_MAX];
 volatile sig_atomic_t gOutputMarked = 0;
+sigset_t gHeldFrom; // the signal mask before HoldEndingSignals
 
 } // namespace
 
@@ -37,6 +38,18 @@ void RemoveInterruptedOutput() {
     gOutputMarked = 0;
     unlink(gOutputName);
   }
+}
+
+// Every signal that can be blocked: those the program ends on are among them,
+// and whatever arrives meanwhile is delivered on release.
+void HoldEndingSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &gHeldFrom);
+}
+
+void ReleaseEndingSignals() {
+  sigprocmask(SIG_SETMASK, &gHeldFrom, nullptr);
 }
 
 } // namespace sys

@@ -13,6 +13,9 @@ namespace {
 // A fixed buffer: the control handler's thread reads it.
 wchar_t gOutputName[32768];
 volatile LONG gOutputMarked = 0;
+// The control handler runs on a thread of its own: it waits on this lock
+// while the main thread creates and marks an output.
+SRWLOCK gCreating = SRWLOCK_INIT;
 
 } // namespace
 
@@ -34,8 +37,18 @@ void UnmarkOutputUnderWay() {
 // The output is open with FILE_SHARE_DELETE: the name goes at once, the file
 // with the program's last handle.
 void RemoveInterruptedOutput() {
+  AcquireSRWLockExclusive(&gCreating);
   if (InterlockedExchange(&gOutputMarked, 0) != 0)
     DeleteFileW(gOutputName);
+  ReleaseSRWLockExclusive(&gCreating);
+}
+
+void HoldEndingSignals() {
+  AcquireSRWLockExclusive(&gCreating);
+}
+
+void ReleaseEndingSignals() {
+  ReleaseSRWLockExclusive(&gCreating);
 }
 
 } // namespace sys
