@@ -6,8 +6,11 @@
 namespace sys {
 
 void FlushRedraws(RedrawBuffer &buffer, ConsoleBytesWriter write) {
-  // A handler that interrupts this sends only what is not yet written; at
-  // worst the bytes of the one write under way reach the console twice.
+  if (buffer.sent == buffer.kept && buffer.kept == 0)
+    return;
+  // A handler that ends the program sends only what is not yet written.
+  if (buffer.hold != nullptr)
+    buffer.hold();
   while (buffer.sent < buffer.kept) {
     size_t from = static_cast<size_t>(buffer.sent);
     size_t size = static_cast<size_t>(buffer.kept) - from;
@@ -16,6 +19,8 @@ void FlushRedraws(RedrawBuffer &buffer, ConsoleBytesWriter write) {
   }
   buffer.kept = 0;
   buffer.sent = 0;
+  if (buffer.release != nullptr)
+    buffer.release();
 }
 
 void AddRedraw(RedrawBuffer &buffer, std::string_view text, ConsoleBytesWriter write) {

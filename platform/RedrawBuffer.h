@@ -26,6 +26,12 @@ struct RedrawBuffer {
   char shown[kMaxRedrawBytes]; // the text of the last redraw, without its "\r"
   size_t shownSize = 0;
   bool anyShown = false;
+  // Where an ending signal interrupts the program's own thread: it must wait
+  // while held bytes are written and counted, or it would send the bytes of
+  // that write once more. Not set where the ending runs on a thread of its own
+  // and a lock keeps the two apart.
+  void (*hold)() = nullptr;
+  void (*release)() = nullptr;
 };
 
 // Writes bytes to the console; async-signal-safe where the buffer is sent from

@@ -156,6 +156,8 @@ void TerminalStart() {
     gTerminal = true;
   }
   gShowsProgress = isatty(gConsoleOut) == 1;
+  gRedraws.hold = HoldEndingSignals;
+  gRedraws.release = ReleaseEndingSignals;
   InstallEndingHandlers();
   // A terminal's settings are the program's to change only while it runs in
   // the foreground: a change from the background would stop it. They change
