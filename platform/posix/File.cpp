@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "platform/RunError.h"
+#include "platform/RunErrorStream.h"
 #include "platform/posix/ErrorNumbers.h"
-#include "platform/posix/RunErrorStream.h"
 
 namespace sys {
 
@@ -48,13 +48,6 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = File{fd, recordSize, false};
   return 0;
-}
-
-File OpenExisting(const std::string &name, uint32_t recordSize, Access access, SourcePlace where) {
-  File file;
-  if (int number = TryOpenExisting(name, recordSize, access, file); number != 0)
-    RunError(number, where);
-  return file;
 }
 
 EntryKind KindOfEntry(const std::string &name) {

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix/Terminal.h"
+#include "platform/Terminal.h"
 
 namespace sys {
 

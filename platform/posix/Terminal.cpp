@@ -1,4 +1,4 @@
-#include "platform/posix/Terminal.h"
+#include "platform/Terminal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +9,7 @@
 
 #include "platform/Interrupt.h"
 #include "platform/RedrawBuffer.h"
+#include "platform/TerminalKeys.h"
 
 namespace sys {
 
@@ -52,6 +53,21 @@ void WriteAll(int fd, const char *data, size_t size) {
 void WriteConsole(const char *data, size_t size) {
   WriteAll(gConsoleOut, data, size);
 }
+
+// Whether another byte arrives within a short while: the rest of an escape
+// sequence, or the next key.
+bool ByteFollows() {
+  struct pollfd poller {};
+  poller.fd = gConsoleIn;
+  poller.events = POLLIN;
+  int ready;
+  do {
+    ready = poll(&poller, 1, 50);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (poller.revents & POLLIN) != 0;
+}
+
+TerminalBytes gKeyboard{TerminalReadByte, ByteFollows};
 
 void Apply(const struct termios &settings) {
   while (tcsetattr(gConsoleOut, TCSANOW, &settings) != 0 && errno == EINTR) {
@@ -228,15 +244,8 @@ bool TerminalReadByte(unsigned char &byte) {
   }
 }
 
-bool TerminalByteFollows() {
-  struct pollfd poller {};
-  poller.fd = gConsoleIn;
-  poller.events = POLLIN;
-  int ready;
-  do {
-    ready = poll(&poller, 1, 50);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 && (poller.revents & POLLIN) != 0;
+Key TerminalReadKey() {
+  return NextTerminalKey(gKeyboard);
 }
 
 void TerminalBreak() {

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/RunError.h"
+#include "platform/RunErrorStream.h"
 #include "platform/windows/ErrorNumbers.h"
-#include "platform/windows/RunErrorStream.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -54,13 +54,6 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
     return LastErrorNumber();
   file = File{Kept(handle), recordSize, false};
   return 0;
-}
-
-File OpenExisting(const std::string &name, uint32_t recordSize, Access access, SourcePlace where) {
-  File file;
-  if (int number = TryOpenExisting(name, recordSize, access, file); number != 0)
-    RunError(number, where);
-  return file;
 }
 
 EntryKind KindOfEntry(const std::string &name) {

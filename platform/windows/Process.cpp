@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/windows/Terminal.h"
+#include "platform/Terminal.h"
 #include "platform/windows/Text.h"
 
 namespace sys {

@@ -1,32 +1,13 @@
-#include "platform/RunError.h"
+#include "platform/RunErrorStream.h"
 
 #include <windows.h>
 
-#include "platform/Interrupt.h"
-#include "platform/Process.h"
-#include "platform/windows/RunErrorStream.h"
-#include "platform/windows/Terminal.h"
+#include <string>
 
 namespace sys {
 
-namespace {
-bool gToConsole = false;
-} // namespace
-
-void SendRunErrorsToConsole() {
-  gToConsole = true;
-}
-
-// Standard output as bytes, with the system's line end.
-void RunError(int number, SourcePlace where) {
-  // The blocks written before the failure stay.
-  UnmarkOutputUnderWay();
-  std::string report = FormatRunError(number, where);
-  TerminalFlush();
-  if (gToConsole) {
-    TerminalWrite(report);
-    PlatformExit(number);
-  }
+void WriteReportToStandardOutput(std::string_view text) {
+  std::string report(text);
   if (!report.empty() && report.back() == '\n')
     report.insert(report.size() - 1, "\r");
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -39,7 +20,6 @@ void RunError(int number, SourcePlace where) {
     data += written;
     left -= written;
   }
-  PlatformExit(number);
 }
 
 } // namespace sys

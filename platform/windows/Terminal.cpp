@@ -1,4 +1,4 @@
-#include "platform/windows/Terminal.h"
+#include "platform/Terminal.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "platform/Console.h"
 
 #include "platform/LineEditor.h"
-#include "platform/windows/Terminal.h"
+#include "platform/Terminal.h"
 
 namespace sys {
 
@@ -13,14 +13,13 @@ void ConsoleWriteLineEnd() {
   TerminalWrite("\n");
 }
 
-// Column 1 is a carriage return away.
 void ConsoleRewriteLine(std::string_view text) {
   TerminalRedraw(text);
 }
 
-// With a console, the program reads its key events and edits the line
-// itself. Otherwise the line comes from standard input as it is; the end of
-// input ends the program as a break does.
+// On a console the program may set, it edits the line itself and echoes
+// every key. Otherwise the line comes as it is; the end of input ends the
+// program as a break does.
 std::string ConsoleReadLine() {
   std::string line;
   TerminalFlush();
