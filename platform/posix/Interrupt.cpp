@@ -13,7 +13,8 @@ namespace {
 // always fits.
 char gOutputName[PATH_MAX];
 volatile sig_atomic_t gOutputMarked = 0;
-sigset_t gHeldFrom; // the signal mask before HoldEndingSignals
+sigset_t gHeldFrom; // the signal mask before the outermost HoldEndingSignals
+int gHoldDepth = 0;
 
 } // namespace
 
@@ -42,13 +43,19 @@ void RemoveInterruptedOutput() {
 
 // Every signal that can be blocked: those the program ends on are among them,
 // and whatever arrives meanwhile is delivered on release.
+// Holds nest, so that a flush of held redraws inside another hold does not
+// release the signals early.
 void HoldEndingSignals() {
+  if (gHoldDepth++ > 0)
+    return;
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &gHeldFrom);
 }
 
 void ReleaseEndingSignals() {
+  if (--gHoldDepth > 0)
+    return;
   sigprocmask(SIG_SETMASK, &gHeldFrom, nullptr);
 }
 
