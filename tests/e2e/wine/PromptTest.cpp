@@ -69,9 +69,12 @@ TEST(WinePrompt, RefusedNamesAskAgain) {
   EXPECT_EQ(f.sandbox.ReadFile("kestrix.exe"), f.key);
 }
 
+// The break comes through the control handler, ahead of any key still queued,
+// so it is sent once the last typed key is on the screen (wine echoes each key
+// in sequences of its own, so "ab" never shows as one text).
 TEST(WinePrompt, CtrlCEndsWithStatus255) {
   PromptFixture f;
-  RunResult result = f.Run({Send("ab"), Send("\x03")});
+  RunResult result = f.Run({Send("ab"), WaitFor("b"), Send("\x03")});
   EXPECT_TRUE(WineShows(result, Mode::Terminal, kPrompt + "ab^C\n", 255));
   EXPECT_FALSE(f.sandbox.Exists("ab"));
 }

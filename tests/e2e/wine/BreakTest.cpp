@@ -1,0 +1,95 @@
+// Ctrl-C in the middle of a long file, for the Windows programs under wine:
+// the control handler ends the run with status 255 after "^C", and the output
+// under way is removed, so that only the files that were there stay.
+#include "WineRun.h"
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace wine {
+namespace {
+
+using e2e::Send;
+using e2e::WaitFor;
+
+// Far more than a run gets through before the break reaches it: a sparse
+// file, so that its zero bytes take no room on disk.
+constexpr uintmax_t kLongFileSize = uintmax_t{8} << 30;
+constexpr size_t kBlockSize = 15000;
+
+std::set<std::string> NamesIn(const Sandbox &sandbox) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(sandbox.Path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Succeeds when the screen is the run's line, then one progress text (the
+// last redraw) and the program's "^C". While no key read is on, wine's console
+// may leave the terminal in its own line mode, and the terminal then shows the
+// key as "^C" too, ahead of the program's.
+testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line) {
+  if (testing::AssertionResult ended = e2e::ExitedWith(result, 255); !ended) {
+    return ended;
+  }
+  const std::string screen = RenderScreen(result.screen);
+  const std::string head = ScreenOf(line);
+  static const std::regex kTail("\n[0-9]{1,2}% done!(\\^C)?\\^C$");
+  if (screen.compare(0, head.size(), head) != 0 ||
+      !std::regex_match(screen.substr(head.size()), kTail)) {
+    return testing::AssertionFailure()
+           << "expected \"" << e2e::Printable(head) << "\", a progress text and \"^C\", got \""
+           << e2e::Printable(screen) << "\"";
+  }
+  return testing::AssertionSuccess();
+}
+
+struct BreakCase {
+  const char *name;
+  const char *program;
+};
+
+void PrintTo(const BreakCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const BreakCase kBreakCases[] = {
+    {"Encryptor", kEncryptor},
+    {"Decryptor", kDecryptor},
+};
+
+class WineBreakInLongFile : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(WineBreakInLongFile, EndsWith255AndRemovesThePartialOutput) {
+  const BreakCase &c = GetParam();
+  const bool encrypting = c.program == kEncryptor;
+  Sandbox sandbox;
+  const std::string key = e2e::Pattern(3000, 9);
+  sandbox.WriteFile("kestrix.exe", key);
+  // The decryptor's input: a real first block, which names the output, and
+  // zero bytes after it.
+  if (!encrypting) {
+    sandbox.WriteFile("BIG.cpt", e2e::EncipheredForm(key, "BIG.TXT", e2e::Pattern(kBlockSize, 6)));
+  }
+  const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
+  if (encrypting) {
+    sandbox.WriteFile(input, "");
+  }
+  std::filesystem::resize_file(sandbox.PathOf(input), kLongFileSize);
+
+  RunResult result = RunWindows(sandbox, c.program, {input},
+                                RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
+  EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? e2e::Encrypting("BIG.TXT")
+                                                      : e2e::Decrypting("BIG.cpt")));
+  EXPECT_EQ(NamesIn(sandbox), (std::set<std::string>{"kestrix.exe", input}));
+  EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
+  EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Break, WineBreakInLongFile, testing::ValuesIn(kBreakCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace wine
