@@ -1,11 +1,11 @@
 // Ctrl-C in the middle of a long file, for the Windows programs under wine:
 // the control handler ends the run with status 255 after "^C", and the output
 // under way is removed, so that only the files that were there stay.
+#include "FaultSupport.h"
 #include "WineRun.h"
 
 #include <filesystem>
 #include <regex>
-#include <set>
 
 namespace wine {
 namespace {
@@ -15,16 +15,7 @@ using e2e::WaitFor;
 
 // Far more than a run gets through before the break reaches it: a sparse
 // file, so that its zero bytes take no room on disk.
-constexpr uintmax_t kLongFileSize = uintmax_t{8} << 30;
-constexpr size_t kBlockSize = 15000;
-
-std::set<std::string> NamesIn(const Sandbox &sandbox) {
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(sandbox.Path())) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 
 // Succeeds when the screen is the run's line, then one progress text (the
 // last redraw) and the program's "^C". While no key read is on, wine's console
@@ -71,19 +62,17 @@ TEST_P(WineBreakInLongFile, EndsWith255AndRemovesThePartialOutput) {
   // The decryptor's input: a real first block, which names the output, and
   // zero bytes after it.
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", e2e::EncipheredForm(key, "BIG.TXT", e2e::Pattern(kBlockSize, 6)));
+    sandbox.WriteFile("BIG.cpt",
+                      e2e::EncipheredForm(key, "BIG.TXT", e2e::Pattern(e2e::fault::kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
-  if (encrypting) {
-    sandbox.WriteFile(input, "");
-  }
-  std::filesystem::resize_file(sandbox.PathOf(input), kLongFileSize);
+  e2e::fault::SetFileSize(sandbox, input, kLongFileSize);
 
   RunResult result = RunWindows(sandbox, c.program, {input},
                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? e2e::Encrypting("BIG.TXT")
                                                       : e2e::Decrypting("BIG.cpt")));
-  EXPECT_EQ(NamesIn(sandbox), (std::set<std::string>{"kestrix.exe", input}));
+  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"kestrix.exe", input}));
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
 }
