@@ -5,6 +5,7 @@
 #include "front/MatchFrame.h"
 #include "front/Progress.h"
 #include "front/ProtectedFiles.h"
+#include "platform/Console.h"
 #include "platform/File.h"
 
 namespace {
@@ -85,6 +86,10 @@ void DecryptMatch(const Match &match) {
     ShowProgress(files.input, percentage);
     if (n < ShortBlockLimit)
       break;
+  }
+  if (headerDone && !PublishOutput(files)) {
+    sys::ConsoleWriteLineEnd(); // after the progress line
+    RefuseMatch(match, " was not restored: its output name was taken meanwhile.");
   }
   CloseMatch(files);
 }

@@ -1,6 +1,7 @@
 #include "encryptor/AskOutputName.h"
 
 #include "platform/Console.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -10,9 +11,10 @@ bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
   if (WritesOver(answer, protectedFiles))
     return false;
   // The empty name is standard output; raw enciphered bytes on a terminal
-  // would garble it and could reach it as control sequences.
+  // would garble it and could reach it as control sequences, and a standard
+  // output closed at the start would swallow them.
   if (answer.empty())
-    return !sys::StandardOutputIsTerminal();
+    return sys::StandardOutputTakesData();
   // Never through a link, and never into a device, FIFO or directory: the
   // data would go somewhere other than a file under this name.
   sys::EntryKind kind = sys::KindOfEntry(answer);

@@ -5,6 +5,7 @@
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
 #include "front/Progress.h"
+#include "platform/Console.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
@@ -71,6 +72,10 @@ void EncryptMatch(const Match &match) {
     WriteBlock(files, buffers.output, count);
     if (count < ShortBlockLimit)
       break;
+  }
+  if (!PublishOutput(files)) {
+    sys::ConsoleWriteLineEnd(); // after the progress line
+    RefuseMatch(match, " was not encrypted: its output name was taken meanwhile.");
   }
   CloseMatch(files);
 }

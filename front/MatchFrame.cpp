@@ -3,7 +3,6 @@
 #include "front/EmptyKey.h"
 #include "platform/Console.h"
 #include "platform/DirSearch.h"
-#include "platform/Interrupt.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
@@ -34,13 +33,16 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
 }
 
 bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
-  // An ending signal between the create and the mark would leave the new
-  // file behind: it waits until the output is marked.
-  sys::HoldEndingSignals();
-  int number = sys::TryCreate(outputName, 1, creation, files.input, files.output);
-  if (number == 0 && !files.output.standard)
-    sys::MarkOutputUnderWay(outputName);
-  sys::ReleaseEndingSignals();
+  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output);
+  if (number == sys::kErrorFileExists)
+    return false;
+  if (number != 0)
+    sys::RunError(number);
+  return true;
+}
+
+bool PublishOutput(MatchFiles &files) {
+  int number = sys::TryPublishOutput(files.output, files.input);
   if (number == sys::kErrorFileExists)
     return false;
   if (number != 0)
@@ -56,17 +58,13 @@ void ShowMatchLine(std::string_view action, const Match &match) {
 }
 
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
-  if (count > 0 && sys::BlockWrite(files.output, block, count) != count)
+  if (count > 0 && sys::BlockWrite(files.output.file, block, count) != count)
     sys::RunError(sys::kErrorDiskWrite);
 }
 
 void CloseMatch(MatchFiles &files) {
   Close(files.stream);
-  if (sys::IsOpen(files.output)) {
-    sys::CopyModificationTime(files.input, files.output);
-    sys::UnmarkOutputUnderWay();
-    sys::Close(files.output);
-  }
+  sys::DiscardOutput(files.output);
   sys::Close(files.input);
 }
 

@@ -1,6 +1,7 @@
 // What both runs do around each match: the search over the argument, the key
-// file, opening the input and the keystream, the output's creation, the
-// block writes, and the closes. Each run keeps its own block loop.
+// file, opening the input and the keystream, the output's creation and its
+// publication under its name once complete, the block writes, and the closes.
+// Each run keeps its own block loop.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ struct Match {
 struct MatchFiles {
   sys::File input;
   KeyStream stream;
-  sys::File output;
+  sys::Output output;
 };
 
 // Calls visit for every match of the argument, in the search's order. The
@@ -40,11 +41,18 @@ void ForEachMatch(const std::string &argument, const std::string &keyFileName,
 // empty key file ends the program with its message, before any output exists.
 bool OpenInputAndKey(const Match &match, MatchFiles &files);
 
-// Creates the output under its name (the empty name: standard output), with
-// the input's permission bits at most, as sys::TryCreate does. False, with
-// nothing created, when the name no longer holds what `creation` expects;
-// each run decides what then. Until CloseMatch, an ending signal removes it.
+// Creates the output for its name (the empty name: standard output), with the
+// input's permission bits at most, as sys::TryCreateOutput does: it grows in a
+// file of the run's own, and the name keeps what it holds until PublishOutput.
+// False, with nothing created, when the name no longer holds what `creation`
+// expects; each run decides what then. Any other failure ends the program.
 bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
+
+// Gives the complete output the input's modification time and then its name.
+// False when the name no longer takes it (another program took a free name
+// meanwhile, or put a directory under a replaced one): the output is dropped,
+// nothing under the name is touched, and the run says so for the match.
+bool PublishOutput(MatchFiles &files);
 
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
@@ -53,8 +61,8 @@ void ShowMatchLine(std::string_view action, const Match &match);
 // program: it must not pass for a whole file.
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);
 
-// The key file, the output if there is one, and the input, in this order. The
-// output, complete now, takes the input's modification time.
+// The key file, the output if it was never published (it is dropped), and the
+// input, in this order.
 void CloseMatch(MatchFiles &files);
 
 // Skips a match with one line: the found name and the message.

@@ -2,7 +2,7 @@
 //
 // Sizes, positions and counts are in records of the size the file was opened
 // with. The empty name means standard input (OpenExisting) or standard output
-// (TryCreate); closing those leaves them open.
+// (TryCreateOutput); closing those leaves them open.
 //
 // A failure ends the program with the run-time error report. The Try forms
 // return the error number instead (0 for success), for the callers that test
@@ -46,26 +46,48 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
 enum class EntryKind { Missing, RegularFile, Other };
 EntryKind KindOfEntry(const std::string &name);
 
-// What TryCreate expects to find under the name.
+// What an output expects to find under its name.
 enum class Creation {
-  New,     // no entry: the file is made, and only if no entry has appeared meanwhile
-  Replace, // a regular file, which is emptied
+  New,     // no entry: the name is taken only if it is still free when published
+  Replace, // a regular file, whose entry is replaced when published
 };
 
-// Opens an output for writing only, never through a link at the name's end.
-// A new file gets at most the permission bits of `like` (the umask still
-// applies); a replaced one first loses every permission bit that `like` lacks.
-// kErrorFileExists when the name no longer holds what `creation` expects: any
-// entry for New; for Replace no entry, or one that is no regular file.
-int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, const File &like,
-              File &file);
+// An output under way. A file is written into a file of the run's own in the
+// directory of its name, which no other name reaches (or a hidden name of the
+// run's own where the system gives no such file), and takes its name only
+// when it is complete: until then the name holds what it held, and a failure
+// or an ending leaves nothing behind. Standard output is written as it comes.
+struct Output {
+  File file;
+  std::string name; // where it is published; empty: standard output
+  Creation creation = Creation::New;
+  // The hidden name of the unpublished file, where the system gives it one.
+  std::string ownName;
+};
+
+// Makes the output's own file, to be written whole and then published under
+// `name` (the empty name: standard output). A new output takes at most the
+// permission bits of `like` (the umask still applies); a replaced one keeps
+// the bits of the file it replaces that `like` has too. kErrorFileExists when
+// the name no longer holds what `creation` expects: any entry for New; for
+// Replace no entry, or one that is no regular file. Any other failure (the
+// directory refuses new files, a read-only file to replace) is its error
+// number. Until published or discarded, an ending removes the own file.
+int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output);
+
+// Gives the complete output the modification time of `like`, then its name in
+// one step: a free name without ever replacing anything, a replaced name by
+// replacing its entry only, so that no file under it is opened or changed.
+// kErrorFileExists when the name no longer takes it (taken since it was free;
+// a directory since it was a file): the own file is discarded and nothing
+// under the name is touched. Closes the output either way.
+int TryPublishOutput(Output &output, const File &like);
+
+// Closes and removes the unpublished own file; the name is left as it is.
+void DiscardOutput(Output &output);
 
 // Whether the open file is a regular file, not a device, FIFO or directory.
 bool IsRegularFile(const File &file);
-
-// Gives the output the modification time of `from`. Standard output is left
-// alone, and so is a file whose time the system does not let this user set.
-void CopyModificationTime(const File &from, File &to);
 
 void Close(File &file, SourcePlace where = SourcePlace::Current());
 
@@ -82,16 +104,14 @@ size_t BlockRead(File &file, void *buffer, size_t count,
 size_t BlockWrite(File &file, const void *buffer, size_t count,
                   SourcePlace where = SourcePlace::Current());
 
-// 0 when a file could be created under the name, otherwise the error number
-// its creation would fail with. Neither creates nor empties anything: an
-// existing file is only opened for writing (never through a link) and closed
-// again.
+// 0 when an output could be created and published under the name, otherwise
+// the error number its creation would fail with. Neither creates nor empties
+// anything that stays, even when an ending interrupts it: an existing file is
+// only opened for writing (never through a link) and closed again.
 int CreationTest(const std::string &name);
 
 // True when both names exist and designate the same file, through any spelling,
-// path or link. The empty name is standard output, as TryCreate takes it.
+// path or link. The empty name is standard output, as TryCreateOutput takes it.
 bool SameFile(const std::string &first, const std::string &second);
-
-bool StandardOutputIsTerminal();
 
 } // namespace sys

@@ -1,24 +1,29 @@
-// The output under way, which an ending signal removes: a run interrupted in
-// the middle of a file leaves no partial output that could pass for a whole
-// one. A run-time error removes nothing; the blocks written stay.
+// The output under way, which every ending but the normal one discards: an
+// ending signal, the break, a run-time error. The output grows in a file of
+// the run's own and nothing stands under its name until it is complete, so
+// discarding it removes only what the run itself made, never a name.
 #pragma once
 
 #include <string>
 
+#include "platform/File.h"
+
 namespace sys {
 
-// The output that this run has just created or emptied, by the name it was
-// created under; never standard output.
-void MarkOutputUnderWay(const std::string &name);
-// The output is complete, or the program ends in a way that keeps it.
+// The unpublished own file of the output: its hidden name, or empty where it
+// has none (the system removes such a file when the program ends, however it
+// ends). Called with the ending signals held, as the file is made.
+void MarkOutputUnderWay(const std::string &ownName, const File &file);
+// The output is published or discarded.
 void UnmarkOutputUnderWay();
 
-// Removes the marked output, if there is one. Safe in a signal handler.
-void RemoveInterruptedOutput();
+// Removes the marked own file, if it has a name and still is the run's own
+// file. Safe in a signal handler.
+void DiscardOutputUnderWay();
 
 // Between these two, a signal that ends the program waits: an output is
-// created and marked as one step, and no ending finds it created but not
-// marked.
+// created and marked, or published and unmarked, as one step, and no ending
+// finds it half done.
 void HoldEndingSignals();
 void ReleaseEndingSignals();
 

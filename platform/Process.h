@@ -17,6 +17,11 @@ struct ProgramEnded {
   int status;
 };
 
+// Whether standard output can take a run's data: not a terminal, whose screen
+// the raw bytes would garble, and not closed when the program started (the
+// bytes would vanish into what holds its place).
+bool StandardOutputTakesData();
+
 int ArgumentCount();
 // 1-based, as the shell delivered it.
 std::string Argument(int n);

@@ -16,9 +16,9 @@ void SendRunErrorsToConsole() {
 }
 
 void RunError(int number, SourcePlace where) {
-  // The blocks written before the failure stay, even when a signal ends the
-  // program during the report.
-  UnmarkOutputUnderWay();
+  // An output cut short by the failure must not pass for a whole one: its own
+  // file goes, and its name holds what it held before.
+  DiscardOutputUnderWay();
   std::string report = FormatRunError(number, where);
   TerminalFlush();
   if (gToConsole)

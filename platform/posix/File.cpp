@@ -1,10 +1,14 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
 #include "platform/RunError.h"
 #include "platform/RunErrorStream.h"
 #include "platform/posix/ErrorNumbers.h"
@@ -62,53 +66,129 @@ namespace {
 // Never a terminal taken as the controlling one, never the target of a final link.
 constexpr int kOutputFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-int CreateNew(const std::string &name, mode_t likeMode, int &fd) {
-  fd = open(name.c_str(), kOutputFlags | O_CREAT | O_EXCL, likeMode & 0777);
-  if (fd >= 0)
-    return 0;
-  return errno == EEXIST ? kErrorFileExists : ErrorNumberForName(errno, name);
+// The directory that holds the name, where its own file is made: both then
+// lie on one file system, and the name is taken by a link or a rename.
+std::string DirectoryOf(const std::string &name) {
+  size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
-// Opened without waiting (a FIFO put there since the look), checked, and only
-// then emptied: nothing but a regular file is ever changed.
-int ReplaceExisting(const std::string &name, mode_t likeMode, int &fd) {
-  fd = open(name.c_str(), kOutputFlags | O_NONBLOCK);
-  if (fd < 0) {
-    // A link (ELOOP), a FIFO without a reader (ENXIO), or gone.
-    if (errno == ELOOP || errno == ENXIO || errno == ENOENT)
-      return kErrorFileExists;
+std::string JoinedTo(const std::string &directory, const std::string &entry) {
+  return directory == "." ? entry : directory + entry;
+}
+
+// A name no other run picks, hidden from a plain listing: 64 random bits.
+std::string HiddenEntry() {
+  static uint64_t counter = 0;
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(now.tv_nsec) ^
+           (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
+  }
+  char entry[] = ".kestrix-0000000000000000.part";
+  for (int i = 0; i < 16; ++i)
+    entry[9 + i] = "0123456789abcdef"[(bits >> (60 - 4 * i)) & 0xF];
+  return entry;
+}
+
+// Tries a few hidden names, in case another run or program holds one.
+constexpr int kHiddenNameTries = 64;
+
+// The own file under a hidden name of its own, made with O_EXCL: never an
+// entry that was there before, never through a link.
+int CreateHidden(const std::string &directory, mode_t mode, int &fd, std::string &ownName) {
+  for (int tries = 0; tries < kHiddenNameTries; ++tries) {
+    ownName = JoinedTo(directory, HiddenEntry());
+    fd = open(ownName.c_str(), kOutputFlags | O_CREAT | O_EXCL, mode);
+    if (fd >= 0)
+      return 0;
+    if (errno != EEXIST)
+      break;
+  }
+  int number = ErrorNumberForName(errno, ownName);
+  ownName.clear();
+  return number;
+}
+
+// Where /proc is there to link it by, a file with no name at all: nothing
+// reaches it, and whatever ends the program, the system removes it. Other
+// file systems, and a system without /proc, get a hidden name.
+int CreateOwnFile(const std::string &name, mode_t mode, int &fd, std::string &ownName) {
+  ownName.clear();
+  const std::string directory = DirectoryOf(name);
+  fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    if (access("/proc/self/fd", X_OK) == 0)
+      return 0;
+    close(fd);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return ErrorNumberForName(errno, name);
   }
-  struct stat st {};
-  int number = 0;
-  if (fstat(fd, &st) != 0)
-    number = ErrorNumberFor(errno, false);
-  else if (!S_ISREG(st.st_mode))
-    number = kErrorFileExists;
-  // Bits are taken away before any data can arrive; a file whose mode this
-  // user may not change keeps its contents.
-  else if (mode_t kept = st.st_mode & likeMode & 07777;
-           kept != (st.st_mode & 07777) && fchmod(fd, kept) != 0)
-    number = ErrorNumberFor(errno, false);
-  else if (ftruncate(fd, 0) != 0)
-    number = ErrorNumberFor(errno, false);
-  if (number != 0) {
-    close(fd);
-    fd = -1;
-    return number;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return CreateHidden(directory, mode, fd, ownName);
+}
+
+void RemoveOwnFile(Output &output) {
+  if (!output.ownName.empty())
+    unlink(output.ownName.c_str());
+  output.ownName.clear();
+}
+
+// Gives a file without a name the name, which must be free.
+int LinkUnnamed(int fd, const std::string &name) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// A free name, never replacing what took it meanwhile. A file system without
+// the no-replace rename takes a hard link, which never replaces either.
+int TakeFreeName(Output &output) {
+  if (output.ownName.empty())
+    return LinkUnnamed(output.file.handle, output.name);
+  if (renameat2(AT_FDCWD, output.ownName.c_str(), AT_FDCWD, output.name.c_str(),
+                RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS)
+    return -1;
+  if (link(output.ownName.c_str(), output.name.c_str()) != 0)
+    return -1;
+  RemoveOwnFile(output);
   return 0;
+}
+
+// A file without a name takes a hidden one, to be renamed by.
+int LinkUnderHiddenName(Output &output) {
+  const std::string directory = DirectoryOf(output.name);
+  for (int tries = 0; tries < kHiddenNameTries; ++tries) {
+    std::string hidden = JoinedTo(directory, HiddenEntry());
+    if (LinkUnnamed(output.file.handle, hidden) == 0) {
+      output.ownName = hidden;
+      return 0;
+    }
+    if (errno != EEXIST)
+      return -1;
+  }
+  return -1;
+}
+
+// The name's entry, replaced in one step: whatever file it held before is
+// never opened, and other names of that file keep it whole.
+int ReplaceName(Output &output) {
+  if (output.ownName.empty() && LinkUnderHiddenName(output) != 0)
+    return -1;
+  return rename(output.ownName.c_str(), output.name.c_str());
 }
 
 } // namespace
 
-int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, const File &like,
-              File &file) {
-  file = File{};
+int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output) {
+  output = Output{};
+  output.name = name;
+  output.creation = creation;
   if (name.empty()) {
     SendRunErrorsToConsole();
-    file = File{STDOUT_FILENO, recordSize, true};
+    output.file = File{STDOUT_FILENO, 1, true};
     return 0;
   }
   if (HoldsNul(name))
@@ -116,25 +196,96 @@ int TryCreate(const std::string &name, uint32_t recordSize, Creation creation, c
   struct stat source {};
   if (fstat(Handle(like), &source) != 0)
     return ErrorNumberFor(errno, false);
+  struct stat existing {};
+  bool exists = lstat(name.c_str(), &existing) == 0;
+  // A name too long, or below something that is no directory, fails here,
+  // before anything is written.
+  if (!exists && errno != ENOENT)
+    return ErrorNumberForName(errno, name);
+  mode_t mode = source.st_mode & 0777;
+  if (creation == Creation::New) {
+    if (exists)
+      return kErrorFileExists;
+  } else {
+    if (!exists || !S_ISREG(existing.st_mode))
+      return kErrorFileExists;
+    // A file this user may not write is not replaced, as it could not be
+    // emptied either.
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+      return ErrorNumberForName(errno, name);
+    mode = existing.st_mode & source.st_mode & 07777;
+  }
+  // An ending signal between the creation and the mark would leave a hidden
+  // file behind: it waits until the file is marked.
+  HoldEndingSignals();
   int fd = -1;
-  int number = creation == Creation::New ? CreateNew(name, source.st_mode, fd)
-                                         : ReplaceExisting(name, source.st_mode, fd);
-  if (number == 0)
-    file = File{fd, recordSize, false};
+  int number = CreateOwnFile(name, creation == Creation::New ? mode : 0600, fd, output.ownName);
+  if (number == 0) {
+    output.file = File{fd, 1, false};
+    MarkOutputUnderWay(output.ownName, output.file);
+  }
+  ReleaseEndingSignals();
+  if (number != 0)
+    return number;
+  // A replaced file's bits are its own, which the umask does not narrow.
+  if (creation == Creation::Replace && fchmod(fd, mode) != 0) {
+    number = ErrorNumberFor(errno, false);
+    DiscardOutput(output);
+  }
   return number;
+}
+
+int TryPublishOutput(Output &output, const File &like) {
+  if (output.file.standard) {
+    output.file = File{};
+    return 0;
+  }
+  int fd = output.file.handle;
+  struct stat source {};
+  if (fstat(Handle(like), &source) == 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    futimens(fd, times);
+  }
+  // What stands under the name is whole even after a power loss.
+  if (fdatasync(fd) != 0 && errno != EINVAL) {
+    int number = ErrorNumberFor(errno, false);
+    DiscardOutput(output);
+    return number;
+  }
+  HoldEndingSignals();
+  errno = 0;
+  int failed = output.creation == Creation::New ? TakeFreeName(output) : ReplaceName(output);
+  int error = errno;
+  int number = 0;
+  if (failed != 0) {
+    // Taken since it was free, or a directory since it was a file.
+    number = error == EEXIST || error == EISDIR || error == ENOTEMPTY || error == ENOTDIR
+                 ? kErrorFileExists
+                 : ErrorNumberForName(error, output.name);
+    RemoveOwnFile(output);
+  }
+  UnmarkOutputUnderWay();
+  ReleaseEndingSignals();
+  output.ownName.clear();
+  Close(output.file);
+  return number;
+}
+
+void DiscardOutput(Output &output) {
+  if (!IsOpen(output.file))
+    return;
+  if (!output.file.standard) {
+    HoldEndingSignals();
+    RemoveOwnFile(output);
+    UnmarkOutputUnderWay();
+    ReleaseEndingSignals();
+  }
+  Close(output.file);
 }
 
 bool IsRegularFile(const File &file) {
   struct stat st {};
   return IsOpen(file) && fstat(Handle(file), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void CopyModificationTime(const File &from, File &to) {
-  struct stat st {};
-  if (to.standard || !IsOpen(to) || fstat(Handle(from), &st) != 0)
-    return;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  futimens(Handle(to), times);
 }
 
 void Close(File &file, SourcePlace where) {
@@ -209,21 +360,33 @@ int CreationTest(const std::string &name) {
     return 0;
   if (HoldsNul(name))
     return kErrorInvalidName;
+  // The probe is made and removed as one step: no ending leaves it behind.
+  HoldEndingSignals();
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  int error = errno;
   if (fd >= 0) {
     close(fd);
     unlink(name.c_str());
-    return 0;
   }
-  if (errno != EEXIST)
+  ReleaseEndingSignals();
+  if (fd >= 0)
+    return 0;
+  if (error != EEXIST)
+    return ErrorNumberForName(error, name);
+  // It exists: it is replaced if this user may write it, and the run's own
+  // file can be made beside it. Nothing is opened under the name itself.
+  if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
     return ErrorNumberForName(errno, name);
-  // It exists: it can be created over if it opens for writing. No truncation,
-  // and no wait on a FIFO without a reader.
-  fd = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0)
-    return ErrorNumberForName(errno, name);
-  close(fd);
-  return 0;
+  Output probe;
+  probe.name = name;
+  HoldEndingSignals();
+  int number = CreateOwnFile(name, 0600, fd, probe.ownName);
+  if (number == 0) {
+    RemoveOwnFile(probe);
+    close(fd);
+  }
+  ReleaseEndingSignals();
+  return number;
 }
 
 namespace {
@@ -240,10 +403,6 @@ bool SameFile(const std::string &first, const std::string &second) {
   struct stat a {
   }, b{};
   return StatOf(first, a) && StatOf(second, b) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool StandardOutputIsTerminal() {
-  return isatty(STDOUT_FILENO) == 1;
 }
 
 } // namespace sys

@@ -3,27 +3,30 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sys {
 
 namespace {
 
-// A fixed buffer: the signal handlers read it, and a name the system can open
+// Fixed storage: the signal handlers read it, and a name the system can open
 // always fits.
-char gOutputName[PATH_MAX];
+char gOwnName[PATH_MAX];
+int gOwnHandle = -1;
 volatile sig_atomic_t gOutputMarked = 0;
 sigset_t gHeldFrom; // the signal mask before the outermost HoldEndingSignals
 int gHoldDepth = 0;
 
 } // namespace
 
-void MarkOutputUnderWay(const std::string &name) {
+void MarkOutputUnderWay(const std::string &ownName, const File &file) {
   gOutputMarked = 0;
-  if (name.empty() || name.size() >= sizeof gOutputName)
+  if (ownName.size() >= sizeof gOwnName)
     return;
-  name.copy(gOutputName, name.size());
-  gOutputName[name.size()] = '\0';
+  ownName.copy(gOwnName, ownName.size());
+  gOwnName[ownName.size()] = '\0';
+  gOwnHandle = file.handle;
   // The name is whole before a handler may see the mark.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gOutputMarked = 1;
@@ -33,12 +36,18 @@ void UnmarkOutputUnderWay() {
   gOutputMarked = 0;
 }
 
-// The name is relative to the start directory, which the program never leaves.
-void RemoveInterruptedOutput() {
-  if (gOutputMarked) {
-    gOutputMarked = 0;
-    unlink(gOutputName);
-  }
+// A file without a name goes with the program's last descriptor of it. A
+// hidden name is removed only while it still names the file this run made:
+// whatever another program has put there instead stays.
+void DiscardOutputUnderWay() {
+  if (!gOutputMarked)
+    return;
+  gOutputMarked = 0;
+  struct stat named {
+  }, own{};
+  if (gOwnName[0] != '\0' && lstat(gOwnName, &named) == 0 && fstat(gOwnHandle, &own) == 0 &&
+      named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+    unlink(gOwnName);
 }
 
 // Every signal that can be blocked: those the program ends on are among them,

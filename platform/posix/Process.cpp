@@ -12,6 +12,7 @@ namespace sys {
 namespace {
 int gArgc = 0;
 char **gArgv = nullptr;
+bool gStandardOutputHeld = false; // closed at the start, /dev/null in its place
 
 // A closed standard descriptor would be the number the next open takes: an
 // output file would then receive the console's text, or the prompt would read
@@ -19,6 +20,7 @@ char **gArgv = nullptr;
 void HoldStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      gStandardOutputHeld = gStandardOutputHeld || fd == STDOUT_FILENO;
       int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
       if (opened >= 0 && opened != fd) {
         dup2(opened, fd);
@@ -46,6 +48,10 @@ void PlatformExit(int status) {
 #else
   std::exit(status);
 #endif
+}
+
+bool StandardOutputTakesData() {
+  return !gStandardOutputHeld && isatty(STDOUT_FILENO) != 1;
 }
 
 int ArgumentCount() {

@@ -82,7 +82,7 @@ void Apply(const struct termios &settings) {
   if (signal == SIGINT)
     WriteAll(gConsoleOut, "^C\n", 3);
   TerminalRestore();
-  RemoveInterruptedOutput();
+  DiscardOutputUnderWay();
   if (signal == SIGINT)
     _exit(255);
   struct sigaction action {};

@@ -2,45 +2,27 @@
 
 #include <windows.h>
 
-#include <string>
-
-#include "platform/windows/Text.h"
-
 namespace sys {
 
 namespace {
 
-// A fixed buffer: the control handler's thread reads it.
-wchar_t gOutputName[32768];
-volatile LONG gOutputMarked = 0;
 // The control handler runs on a thread of its own: it waits on this lock
-// while the main thread creates and marks an output.
+// while the main thread creates and marks, or publishes and unmarks, an output.
 SRWLOCK gCreating = SRWLOCK_INIT;
 
 } // namespace
 
-void MarkOutputUnderWay(const std::string &name) {
-  InterlockedExchange(&gOutputMarked, 0);
-  std::wstring wide;
-  if (name.empty() || !SystemName(name, wide) ||
-      wide.size() >= sizeof gOutputName / sizeof(wchar_t))
-    return;
-  wide.copy(gOutputName, wide.size());
-  gOutputName[wide.size()] = L'\0';
-  InterlockedExchange(&gOutputMarked, 1);
-}
+// The own file is marked to go when its last handle closes, which the end of
+// the process does however it ends: there is no name to remember.
+void MarkOutputUnderWay(const std::string &, const File &) {}
 
-void UnmarkOutputUnderWay() {
-  InterlockedExchange(&gOutputMarked, 0);
-}
+void UnmarkOutputUnderWay() {}
 
-// The output is open with FILE_SHARE_DELETE: the name goes at once, the file
-// with the program's last handle.
-void RemoveInterruptedOutput() {
+// Waits until no output is half created or half published. The program ends
+// after this, and the lock stays taken, so that no other thread begins to
+// publish an output before the end.
+void DiscardOutputUnderWay() {
   AcquireSRWLockExclusive(&gCreating);
-  if (InterlockedExchange(&gOutputMarked, 0) != 0)
-    DeleteFileW(gOutputName);
-  ReleaseSRWLockExclusive(&gCreating);
 }
 
 void HoldEndingSignals() {

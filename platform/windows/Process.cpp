@@ -14,6 +14,7 @@ namespace sys {
 
 namespace {
 std::vector<std::string> gArguments; // the program's name first
+bool gStandardOutputHeld = false;    // named nothing at the start, NUL in its place
 
 // No open takes the place of a standard handle as a descriptor takes a closed
 // one's number, but a parent may hand down a value that names nothing here
@@ -28,6 +29,7 @@ void HoldStandardHandles() {
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
         (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR))
       continue;
+    gStandardOutputHeld = gStandardOutputHeld || which == STD_OUTPUT_HANDLE;
     HANDLE device =
         CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -56,6 +58,11 @@ void PlatformExit(int status) {
   TerminalFlush();
   TerminalRestore();
   std::exit(status);
+}
+
+bool StandardOutputTakesData() {
+  DWORD mode = 0;
+  return !gStandardOutputHeld && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0;
 }
 
 int ArgumentCount() {

@@ -122,7 +122,7 @@ BOOL WINAPI OnControl(DWORD event) {
   // ends it, with a partial output removed and the modes put back first.
   AcquireSRWLockExclusive(&gWriting);
   FlushRedraws(gRedraws, WriteRedraws);
-  RemoveInterruptedOutput();
+  DiscardOutputUnderWay();
   TerminalRestore();
   return FALSE;
 }
@@ -230,7 +230,7 @@ void TerminalBreak() {
   AcquireSRWLockExclusive(&gWriting);
   FlushRedraws(gRedraws, WriteRedraws);
   WriteText("^C\n");
-  RemoveInterruptedOutput();
+  DiscardOutputUnderWay();
   TerminalRestore();
   ExitProcess(255);
 }

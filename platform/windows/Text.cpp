@@ -41,25 +41,36 @@ bool IsSeparator(wchar_t c) {
 
 } // namespace
 
+bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute) {
+  if (name.starts_with(L"\\\\?\\")) {
+    absolute = name;
+    return true;
+  }
+  DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return false;
+  std::wstring full(size, L'\0');
+  DWORD written = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  if (written == 0 || written >= size)
+    return false;
+  full.resize(written);
+  if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
+    absolute = L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
+  else
+    absolute = L"\\\\?\\" + full;
+  return true;
+}
+
 // The "\\?\" form turns off the system's own name parsing, so it is built from
 // the full path, which the system has already made absolute and cleaned.
 bool SystemName(const std::string &name, std::wstring &wide) {
   if (name.find('\0') != std::string::npos || !ToWide(name, wide))
     return false;
-  if (wide.size() < kPlainPathLimit || wide.starts_with(L"\\\\?\\"))
+  if (wide.size() < kPlainPathLimit)
     return true;
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return true; // the plain form, which fails with the system's own error
-  std::wstring full(size, L'\0');
-  DWORD written = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (written == 0 || written >= size)
-    return true;
-  full.resize(written);
-  if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
-    wide = L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
-  else
-    wide = L"\\\\?\\" + full;
+  // Otherwise the plain form, which fails with the system's own error.
+  if (std::wstring absolute; AbsoluteSystemName(wide, absolute))
+    wide = absolute;
   return true;
 }
 

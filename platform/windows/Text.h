@@ -16,4 +16,8 @@ std::string ToUtf8(std::wstring_view wide);
 // a NUL, which no file can have.
 bool SystemName(const std::string &name, std::wstring &wide);
 
+// The absolute "\\?\" form of a system name, made from its full path. False
+// when the system cannot make the full path.
+bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute);
+
 } // namespace sys

@@ -255,15 +255,14 @@ INSTANTIATE_TEST_SUITE_P(Fault, PromptWindowFault, testing::ValuesIn(kPromptChan
 // ---------------------------------------------------------------------------
 // A full disk: a file-size limit for the program (an output is never a device
 // such as /dev/full). A block that is stored only in part ends the program
-// with report 101; what was written before stays.
+// with report 101; what was written before goes with the run's own file, and
+// nothing stands under the output's name.
 
 struct FullDiskCase {
   const char *name;
   const char *program;
   unsigned long fileSizeLimit;
   std::string console;
-  std::string output;  // the output left behind; empty: no new file
-  size_t outputLength; // it holds this many bytes of the complete output
 };
 
 void PrintTo(const FullDiskCase &c, std::ostream *os) {
@@ -275,16 +274,15 @@ const std::string kEncrypting = "\nEncrypting X.TXT\n";
 const std::string kDecrypting = "\nDecrypting X.cpt\n";
 
 const FullDiskCase kFullDiskCases[] = {
-    {"EncryptorAtFirstBlock", kEncryptor, 0, kEncrypting + "\r33% done!", "X.cpt", 0},
-    {"EncryptorInTheMiddle", kEncryptor, 20000, kEncrypting + "\r33% done!\r67% done!", "X.cpt",
-     20000},
-    {"DecryptorAtFirstBlock", kDecryptor, 0, kDecrypting, "$X.TXT", 0},
-    {"DecryptorInTheMiddle", kDecryptor, 20000, kDecrypting + "\r33% done!", "$X.TXT", 20000},
+    {"EncryptorAtFirstBlock", kEncryptor, 0, kEncrypting + "\r33% done!"},
+    {"EncryptorInTheMiddle", kEncryptor, 20000, kEncrypting + "\r33% done!\r67% done!"},
+    {"DecryptorAtFirstBlock", kDecryptor, 0, kDecrypting},
+    {"DecryptorInTheMiddle", kDecryptor, 20000, kDecrypting + "\r33% done!"},
 };
 
 class FullDiskFault : public testing::TestWithParam<FullDiskCase> {};
 
-TEST_P(FullDiskFault, ReportsError101AndKeepsWhatWasWritten) {
+TEST_P(FullDiskFault, ReportsError101AndLeavesNoPartialOutput) {
   const FullDiskCase &c = GetParam();
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
@@ -293,17 +291,11 @@ TEST_P(FullDiskFault, ReportsError101AndKeepsWhatWasWritten) {
   const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
-  std::vector<std::string> names = placed.Names();
   RunResult result =
       sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"},
                   RunOptions(Mode::TerminalStdoutPiped).FileSizeLimit(c.fileSizeLimit));
   EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
-  if (!c.output.empty()) {
-    names.push_back(c.output);
-    const std::string &complete = encrypting ? enciphered : plain;
-    EXPECT_TRUE(FileHolds(sandbox, c.output, complete.substr(0, c.outputLength)));
-  }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -1,7 +1,9 @@
-// An ending signal in the middle of a file removes the output under way,
-// which the run created or emptied, and nothing else: not the outputs of
-// earlier matches, not standard output. (A run-time error keeps what was
-// written: the full-disk cases of FaultInjectionTest.)
+// An ending signal in the middle of a file leaves nothing of the output under
+// way, which grows in a file of the run's own, and touches nothing else: not
+// a file the output would replace, not a file another program put under the
+// output's name meanwhile, not the outputs of earlier matches, not standard
+// output. (A run-time error leaves nothing either: the full-disk cases of
+// FaultInjectionTest and RunFailureTest.)
 #include "FaultSupport.h"
 #include "RunSupport.h"
 
@@ -87,22 +89,64 @@ TEST_P(SignalInLongFile, RemovesThePartialOutput) {
 INSTANTIATE_TEST_SUITE_P(Interrupt, SignalInLongFile, testing::ValuesIn(kSignalCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
-// An existing file that the user let the run write over was emptied by it:
-// it goes too, since what it held is gone either way.
-TEST(SignalInReplacedOutput, RemovesTheEmptiedFile) {
+// An existing file that the user let the run write over stays whole until the
+// new one is complete: an ending before that keeps it as it was.
+TEST(SignalInReplacedOutput, KeepsTheOldFileWhole) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
-  sandbox.WriteFile("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.cpt", Pattern(300, 99));
   RunResult result = sandbox.Run(
       kEncryptor, {input},
       RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
                                     WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGTERM)}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"BIG.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
+
+// The signal's handler removes nothing by the output's name: a file another
+// program put there while the run was stopped is that program's, and stays.
+struct ForeignCase {
+  const char *name;
+  const char *program;
+  const char *outputName;
+};
+
+void PrintTo(const ForeignCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const ForeignCase kForeignCases[] = {
+    {"Encryptor", kEncryptor, "BIG.cpt"},
+    {"Decryptor", kDecryptor, "$BIG.TXT"},
+};
+
+class SignalAfterNameTaken : public testing::TestWithParam<ForeignCase> {};
+
+TEST_P(SignalAfterNameTaken, LeavesTheOtherProgramsFile) {
+  const ForeignCase &c = GetParam();
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const bool encrypting = c.program == kEncryptor;
+  const std::string input = PlaceLongInput(sandbox, encrypting);
+  WhileStopped changer(sandbox, [&] { placed.Write(c.outputName, "precious\n"); });
+  // The termination waits while the program is stopped, and lands after the
+  // change, whichever comes first.
+  RunResult result = sandbox.Run(
+      c.program, {input},
+      RunOptions(Mode::NoTerminal, {WaitFor(encrypting ? Encrypting(input) : Decrypting(input)),
+                                    SendSignal(SIGSTOP), Pause(100), SendSignal(SIGTERM)}));
+  EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped";
+  EXPECT_TRUE(KilledBy(result, SIGTERM));
+  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, "kestrix.exe", input}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, SignalAfterNameTaken, testing::ValuesIn(kForeignCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 // The outputs of earlier matches are complete and stay.
 TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {

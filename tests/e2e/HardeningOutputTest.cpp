@@ -19,6 +19,7 @@ namespace {
 
 const std::string kNotRegularOutput =
     " would be restored over something that is not a regular file.\n";
+const std::string kTakenMeanwhile = " was not encrypted: its output name was taken meanwhile.\n";
 
 // ---------------------------------------------------------------------------
 // The decryptor's "$" name taken by an entry that is no regular file: the
@@ -145,9 +146,11 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
 }
 
 // ---------------------------------------------------------------------------
-// Two encryptors started at once on R.TXT and R.DOC in one directory: the one
-// that creates R.cpt writes it alone; the other finds it taken and asks, and
-// its answer (waiting on its standard input) names its own output.
+// Two encryptors started at once on R.TXT and R.DOC in one directory: R.cpt
+// is the whole output of one of them. The other either found it taken and
+// asked (its answer, waiting on its standard input, names its own output), or
+// found the name taken only when its own output was complete, and refused its
+// match without touching R.cpt.
 
 TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
   const std::string key = StandardKey();
@@ -170,13 +173,19 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     other.join();
     ASSERT_TRUE(ExitedWith(txtRun, 0));
     ASSERT_TRUE(ExitedWith(docRun, 0));
-    const bool txtAsked = txtRun.stderr_.find(PromptFor("R.cpt")) != std::string::npos;
-    const bool docAsked = docRun.stderr_.find(PromptFor("R.cpt")) != std::string::npos;
-    ASSERT_NE(txtAsked, docAsked) << "exactly one run must find R.cpt taken";
-    ASSERT_TRUE(FileHolds(sandbox, "R.cpt", txtAsked ? docEnciphered : txtEnciphered));
-    const std::string other_output = txtAsked ? "T.cpt" : "D.cpt";
-    ASSERT_TRUE(FileHolds(sandbox, other_output, txtAsked ? txtEnciphered : docEnciphered));
-    ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", other_output, "kestrix.exe"}));
+    const bool txtWon = sandbox.ReadFile("R.cpt") == txtEnciphered;
+    ASSERT_TRUE(txtWon || FileHolds(sandbox, "R.cpt", docEnciphered));
+    const RunResult &lost = txtWon ? docRun : txtRun;
+    const std::string lostName = txtWon ? "R.DOC" : "R.TXT";
+    const std::string lostOutput = txtWon ? "D.cpt" : "T.cpt";
+    if (lost.stderr_.find(PromptFor("R.cpt")) != std::string::npos) {
+      ASSERT_TRUE(FileHolds(sandbox, lostOutput, txtWon ? docEnciphered : txtEnciphered));
+      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", lostOutput, "kestrix.exe"}));
+    } else {
+      EXPECT_NE(lost.stderr_.find("\n" + lostName + kTakenMeanwhile), std::string::npos)
+          << Printable(lost.stderr_);
+      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
+    }
   }
   EXPECT_GE(trials, 5) << "too few trials within the time bound";
 }

@@ -1,7 +1,7 @@
-// How the runs end on a full disk: error 101, which keeps the blocks written
-// before it, and leaves the plain files, the key file and any file named at
-// the prompt as they were. (The key file's failures, before any output
-// exists, are KeyFileFault's.)
+// How the runs end on a full disk: error 101, with nothing new under the
+// output's name (the part written goes with the run's own file), and the
+// plain files, the key file and any file the output would replace as they
+// were. (The key file's failures, before any output exists, are KeyFileFault's.)
 #include "RunSupport.h"
 
 #include <optional>
@@ -34,9 +34,6 @@ struct FailureCase {
   std::optional<unsigned long> fileSizeLimit;
   std::string console; // before the report; "%D" is the current directory
   int status;          // the report's number
-  // The output that stays, and how many bytes of its complete form it holds:
-  // REPORT.cpt of the encryptor, $REPORT.TXT of the decryptor.
-  std::optional<std::pair<std::string, size_t>> kept;
 };
 
 void PrintTo(const FailureCase &c, std::ostream *os) {
@@ -55,8 +52,7 @@ const FailureCase kFailureCases[] = {
      {},
      20000,
      Encrypting("REPORT.TXT") + Progress({50, 100}),
-     101,
-     std::pair<std::string, size_t>{"REPORT.cpt", 20000}},
+     101},
     {"EncryptorFileSizeLimitAtEndOfFirstBlock",
      kEncryptor,
      {},
@@ -64,8 +60,7 @@ const FailureCase kFailureCases[] = {
      {},
      15011,
      Encrypting("REPORT.TXT") + Progress({50, 100}),
-     101,
-     std::pair<std::string, size_t>{"REPORT.cpt", 15011}},
+     101},
     {"EncryptorFileSizeLimitZero",
      kEncryptor,
      {},
@@ -73,9 +68,8 @@ const FailureCase kFailureCases[] = {
      {},
      0,
      Encrypting("REPORT.TXT") + Progress({50}),
-     101,
-     std::pair<std::string, size_t>{"REPORT.cpt", 0}},
-    // A run-time error removes nothing, not even a file the run emptied.
+     101},
+    // The file the run would have replaced stays as it was.
     {"EncryptorFileSizeLimitOverReplacedOutput",
      kEncryptor,
      {OldOutput},
@@ -83,8 +77,7 @@ const FailureCase kFailureCases[] = {
      "REPORT.TXT",
      20000,
      kPrompt + "REPORT.TXT\n" + Encrypting("REPORT.TXT") + Progress({50, 100}),
-     101,
-     std::pair<std::string, size_t>{"REPORT.cpt", 20000}},
+     101},
     {"DecryptorFileSizeLimitWithinFirstBlock",
      kDecryptor,
      {EncipheredInput},
@@ -92,8 +85,7 @@ const FailureCase kFailureCases[] = {
      {},
      10000,
      Decrypting("REPORT.cpt"),
-     101,
-     std::pair<std::string, size_t>{"$REPORT.TXT", 10000}},
+     101},
     {"DecryptorFileSizeLimitAtEndOfFirstBlock",
      kDecryptor,
      {EncipheredInput},
@@ -101,8 +93,7 @@ const FailureCase kFailureCases[] = {
      {},
      14989,
      Decrypting("REPORT.cpt") + Progress({50}),
-     101,
-     std::pair<std::string, size_t>{"$REPORT.TXT", 14989}},
+     101},
 };
 
 class RunFailure : public testing::TestWithParam<FailureCase> {};
@@ -110,8 +101,8 @@ class RunFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(RunFailure, EndsAndLeavesEveryOtherFileAsItWas) {
   const FailureCase &c = GetParam();
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, 10001, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", kPlainSize, 1);
+  sandbox.WriteFileOfSize(kKeyName, 10001, 7);
+  sandbox.WriteFileOfSize("REPORT.TXT", kPlainSize, 1);
   for (auto prepare : c.prepare) {
     prepare(sandbox);
   }
@@ -126,12 +117,6 @@ TEST_P(RunFailure, EndsAndLeavesEveryOtherFileAsItWas) {
   }
   RunResult result = sandbox.Run(c.program, {c.argument}, options);
   EXPECT_TRUE(ShowsRunError(result, Mode::Terminal, InSandbox(sandbox, c.console), c.status));
-  if (c.kept) {
-    const std::string complete = std::string_view(c.program) == kEncryptor
-                                     ? EncipheredForm(key, "REPORT.TXT", plain)
-                                     : plain;
-    expected[c.kept->first] = complete.substr(0, c.kept->second);
-  }
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,14 +96,15 @@ TEST_F(WindowsFiles, LongPathsWork) {
   }
   const std::string name = directory + "\\data.bin";
   ASSERT_GT(name.size(), 300u);
-  sys::File out;
-  ASSERT_EQ(sys::TryCreate(name, 1, sys::Creation::New, sys::File{}, out), 0);
-  sys::File again;
-  EXPECT_EQ(sys::TryCreate(name, 1, sys::Creation::New, sys::File{}, again), sys::kErrorFileExists);
-  EXPECT_TRUE(sys::IsRegularFile(out));
+  sys::Output out;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::New, sys::File{}, out), 0);
+  EXPECT_TRUE(sys::IsRegularFile(out.file));
   const char bytes[] = "0123456789";
-  EXPECT_EQ(sys::BlockWrite(out, bytes, 10), 10u);
-  sys::Close(out);
+  EXPECT_EQ(sys::BlockWrite(out.file, bytes, 10), 10u);
+  ASSERT_EQ(sys::TryPublishOutput(out, sys::File{}), 0);
+  sys::Output again;
+  EXPECT_EQ(sys::TryCreateOutput(name, sys::Creation::New, sys::File{}, again),
+            sys::kErrorFileExists);
   sys::File in = sys::OpenExisting(name, 4, sys::Access::Read);
   EXPECT_EQ(sys::FileSize(in), 2u) << "whole 4-byte records";
   char back[12] = {};
@@ -112,6 +114,70 @@ TEST_F(WindowsFiles, LongPathsWork) {
   sys::Close(in);
   EXPECT_EQ(sys::CreationTest(directory + "\\other.bin"), 0);
   EXPECT_TRUE(sys::SameFile(name, directory + "\\DATA.BIN"));
+}
+
+// An output stands under its name only once published; until then the
+// directory holds nothing another program can open, and whatever took the
+// name meanwhile stays as it is.
+TEST_F(WindowsFiles, OutputsAppearOnlyWhenPublished) {
+  const std::string name = In("dir\\out.cpt");
+  auto write = [](sys::Output &output, const char *text) {
+    const size_t size = std::char_traits<char>::length(text);
+    EXPECT_EQ(sys::BlockWrite(output.file, text, size), size);
+  };
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(root_ / "dir"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  auto contents = [&](const char *entry) {
+    std::ifstream file(root_ / "dir" / entry, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+
+  sys::Output first;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::New, sys::File{}, first), 0);
+  write(first, "first");
+  EXPECT_FALSE(fs::exists(root_ / "dir" / "out.cpt")) << "no output under its name yet";
+  ASSERT_EQ(sys::TryPublishOutput(first, sys::File{}), 0);
+  EXPECT_EQ(contents("out.cpt"), "first");
+
+  // A free name taken by another program before the output is complete.
+  sys::Output lost;
+  const std::string other = In("dir\\other.cpt");
+  ASSERT_EQ(sys::TryCreateOutput(other, sys::Creation::New, sys::File{}, lost), 0);
+  write(lost, "lost");
+  Write("dir\\other.cpt", "theirs");
+  EXPECT_EQ(sys::TryPublishOutput(lost, sys::File{}), sys::kErrorFileExists);
+  EXPECT_EQ(contents("other.cpt"), "theirs");
+
+  // A replaced name keeps its old file whole until the new one is published.
+  sys::Output second;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, second), 0);
+  write(second, "second");
+  EXPECT_EQ(contents("out.cpt"), "first");
+  ASSERT_EQ(sys::TryPublishOutput(second, sys::File{}), 0);
+  EXPECT_EQ(contents("out.cpt"), "second");
+
+  // A discarded output leaves nothing.
+  sys::Output dropped;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, dropped), 0);
+  write(dropped, "dropped");
+  sys::DiscardOutput(dropped);
+  EXPECT_EQ(contents("out.cpt"), "second");
+  const std::vector<std::string> expected{"other.cpt", "out.cpt"};
+  EXPECT_EQ(entries(), expected);
+
+  // A directory put under a replaced name refuses the output.
+  sys::Output refused;
+  const std::string file = In("dir\\was-file");
+  Write("dir\\was-file", "x");
+  ASSERT_EQ(sys::TryCreateOutput(file, sys::Creation::Replace, sys::File{}, refused), 0);
+  fs::remove(root_ / "dir" / "was-file");
+  fs::create_directory(root_ / "dir" / "was-file");
+  EXPECT_EQ(sys::TryPublishOutput(refused, sys::File{}), sys::kErrorFileExists);
+  EXPECT_TRUE(fs::is_directory(root_ / "dir" / "was-file"));
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {
