@@ -97,10 +97,15 @@ bool ReadPlainLine(bool (*readByte)(unsigned char &), std::string &line) {
     any = true;
     if (byte == '\n')
       break;
-    line.push_back(static_cast<char>(byte));
+    // As on a keyboard, bytes past the longest line are dropped: an input
+    // that never ends a line cannot grow it without bound.
+    if (line.size() < kMaxLineBytes + 1)
+      line.push_back(static_cast<char>(byte));
   }
   if (!line.empty() && line.back() == '\r')
     line.pop_back();
+  if (line.size() > kMaxLineBytes)
+    line.resize(kMaxLineBytes);
   return any;
 }
 

@@ -127,6 +127,15 @@ const ClosedCase kClosedCases[] = {
      "NEW.cpt"},
     // The prompt once read a "typed name" out of REPORT.cpt; now it meets the
     // end of input, which ends the program as Ctrl-C does.
+    // The empty answer would send the data into the /dev/null that holds
+    // standard output's place: refused as on a terminal.
+    {"StandardOutputAtEmptyAnswer",
+     ">&-",
+     true,
+     {WaitFor(kClosedPrompt), Send("\n"), WaitFor(kTryAgain), Send("NEW.cpt\n")},
+     0,
+     kClosedPrompt + kTryAgain + Encrypting("REPORT.TXT"),
+     "NEW.cpt"},
     {"StandardInput", "<&-", true, {WaitFor(kClosedPrompt)}, 255, kClosedPrompt + "^C\n", nullptr},
     {"StandardError", "2>&-", false, {}, 0, "", "REPORT.cpt"},
     {"AllThree", "<&- >&- 2>&-", false, {}, 0, "", "REPORT.cpt"},

@@ -278,6 +278,8 @@ std::string Describe(const Action &action) {
     return "CloseInput()";
   case Action::Kind::Pause:
     return "Pause(" + std::to_string(action.signal) + ")";
+  case Action::Kind::Call:
+    return "Call()";
   }
   return "?";
 }
@@ -313,6 +315,9 @@ Action CloseInput() {
 }
 Action Pause(int milliseconds) {
   return {Action::Kind::Pause, {}, milliseconds};
+}
+Action Call(std::function<void()> step) {
+  return {Action::Kind::Call, {}, 0, std::move(step)};
 }
 
 std::string DescribeEnd(const RunResult &result) {
@@ -590,6 +595,9 @@ RunResult Sandbox::Run(const std::string &program, const std::vector<std::string
     case Action::Kind::CloseInput:
       done = options.mode == Mode::NoTerminal;
       session.CloseInputPipe();
+      break;
+    case Action::Kind::Call:
+      action.call();
       break;
     case Action::Kind::Pause: {
       Clock::time_point until = Clock::now() + std::chrono::milliseconds(action.signal);

@@ -11,6 +11,7 @@
 #include "tests/support/SameBytes.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -63,10 +64,12 @@ struct Action {
     Signal,          // a signal to the program
     CloseInput,      // end of standard input (NoTerminal only)
     Pause,           // a while with nothing sent, the screen still read
+    Call,            // the test's own step, such as a change to the files
   };
   Kind kind;
   std::string text;
   int signal = 0; // a Signal's number, a Pause's milliseconds
+  std::function<void()> call = nullptr;
 };
 
 Action WaitFor(std::string text);
@@ -79,6 +82,8 @@ Action CloseInput();
 // For a console that reads the keyboard in chunks of its own (wine's): keys
 // sent apart arrive apart.
 Action Pause(int milliseconds);
+// Runs the step at this point of the script, while the program goes on.
+Action Call(std::function<void()> step);
 
 // How to run a program: built up as RunOptions(mode, script).AsNobody() etc.
 struct RunOptions {

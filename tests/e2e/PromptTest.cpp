@@ -286,6 +286,25 @@ TEST(PromptWithoutTerminal, ReadsTheAnswerFromStandardInput) {
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 
+// A line of standard input is at most as long as a typed one: the rest of it
+// is dropped, and an input that never ends a line never fills the memory.
+TEST(PromptWithoutTerminal, TakesAtMostTheLongestLine) {
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
+  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  Tree expected = Snapshot(sandbox);
+  const std::string prompt = PromptFor("REPORT.cpt");
+  const std::string longest(255, 'n');
+  RunResult result =
+      sandbox.Run(kEncryptor, {"REPORT.TXT"},
+                  RunOptions(Mode::NoTerminal,
+                             {WaitFor(prompt), Send(longest + std::string(4000, 'x') + "\n")}));
+  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal, prompt + Encrypting("REPORT.TXT")));
+  expected[longest] = EncipheredForm(key, "REPORT.TXT", plain);
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
+
 // REPORT.DOC comes first and takes REPORT.cpt; REPORT.TXT then finds it taken
 // and asks, the prompt ending the open progress line. Each enciphered file
 // carries its own name and restores under it.

@@ -7,6 +7,7 @@
 
 #include "platform/LineEditor.h"
 #include "platform/TerminalKeys.h"
+#include "tests/support/SameBytes.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ bool ReadPlain(unsigned char &byte) {
 }
 
 TEST(LineEditor, PlainInputIsTakenAsItComes) {
+  const std::string full(sys::kMaxLineBytes, 'a');
+  const std::string tooLong = full + "bcd\n", fullWithReturn = full + "\r\n";
   struct PlainCase {
     std::string_view input;
     bool any;
@@ -129,9 +132,12 @@ TEST(LineEditor, PlainInputIsTakenAsItComes) {
       {"\x1b[A\t\n", true, "\x1b[A\t"},
       {"last", true, "last"},
       {"", false, ""},
+      // Past the longest line the bytes are dropped up to the line end.
+      {tooLong, true, full},
+      {fullWithReturn, true, full},
   };
   for (const PlainCase &c : cases) {
-    SCOPED_TRACE(std::string(c.input));
+    SCOPED_TRACE(support::Printable(c.input.substr(0, 40)));
     gTyped = c.input;
     std::string line;
     EXPECT_EQ(sys::ReadPlainLine(ReadPlain, line), c.any);

@@ -1,0 +1,325 @@
+// Outputs appear only whole. Each grows in a file of the run's own and takes
+// its name after the last block: a file swapped in under the name meanwhile
+// (a hard link of the key or the input, a directory, another program's new
+// file) is never opened or changed, and kill -9 at any moment leaves under
+// the name either what was there before or the complete output, never a part.
+#include "FaultSupport.h"
+#include "RunSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e::fault {
+namespace {
+
+// The program under strace, which holds back each call that could give an
+// output its name: a change the script makes once the last block is on its
+// way lands before the output is published, with no reliance on timing.
+const char *const kStrace = "/usr/bin/strace";
+const std::string kNamingCalls = "linkat,rename,renameat,renameat2";
+
+std::string StraceUnavailable() {
+  static const std::string why = [] {
+    if (access(kStrace, X_OK) != 0) {
+      return std::string("strace is not installed");
+    }
+    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
+      return std::string("strace cannot trace here");
+    }
+    return std::string();
+  }();
+  return why;
+}
+
+std::vector<std::string> Traced(const char *program, const std::string &argument,
+                                const std::string &injection) {
+  return {"-qq", "-o",      "/dev/null", "-e",    "trace=" + kNamingCalls,
+          "-e",  injection, program,     argument};
+}
+
+const std::string kEncryptorRefusal = " was not encrypted: its output name was taken meanwhile.\n";
+const std::string kDecryptorRefusal = " was not restored: its output name was taken meanwhile.\n";
+
+// ---------------------------------------------------------------------------
+// The name changes between the last block and the publication.
+
+const std::string kPlain = Pattern(20000, 3);
+std::string Enciphered() {
+  return EncipheredForm(StandardKey(), "R.TXT", kPlain);
+}
+
+struct SwapCase {
+  const char *name;
+  const char *program;
+  const char *outputName;
+  bool outputExists; // an old file under the name, which the run replaces
+  std::function<void(const Sandbox &)> change;
+  bool refused;           // the match is refused at the publication
+  std::string afterwards; // what the name holds then; kDirectoryEntry: a directory
+};
+
+void PrintTo(const SwapCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::string kOld = Pattern(300, 99);
+const std::string kTheirs = "another program's file\n";
+
+void LinkKeyOver(const Sandbox &sandbox, const char *name) {
+  Remove(sandbox, name);
+  MakeHardLink(sandbox, "kestrix.exe", name);
+}
+
+const SwapCase kSwapCases[] = {
+    // A hard link of the key (or of the input) under the replaced name: only
+    // the entry is replaced, so the key keeps every byte.
+    {"EncryptorKeyLinkedOverReplacedName", kEncryptor, "R.cpt", true,
+     [](const Sandbox &s) { LinkKeyOver(s, "R.cpt"); }, false, Enciphered()},
+    {"DecryptorKeyLinkedOverReplacedName", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) { LinkKeyOver(s, "$R.TXT"); }, false, kPlain},
+    {"DecryptorInputLinkedOverReplacedName", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) {
+       Remove(s, "$R.TXT");
+       MakeHardLink(s, "R.cpt", "$R.TXT");
+     },
+     false, kPlain},
+    // A directory under the replaced name refuses the match alone.
+    {"EncryptorDirectoryOverReplacedName", kEncryptor, "R.cpt", true,
+     [](const Sandbox &s) {
+       Remove(s, "R.cpt");
+       s.MakeDirectory("R.cpt");
+     },
+     true, kDirectoryEntry},
+    {"DecryptorDirectoryOverReplacedName", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) {
+       Remove(s, "$R.TXT");
+       s.MakeDirectory("$R.TXT");
+     },
+     true, kDirectoryEntry},
+    // A free name that another program took meanwhile: its file stays.
+    {"EncryptorFreeNameTaken", kEncryptor, "R.cpt", false,
+     [](const Sandbox &s) { s.WriteFile("R.cpt", kTheirs); }, true, kTheirs},
+    {"DecryptorFreeNameTaken", kDecryptor, "$R.TXT", false,
+     [](const Sandbox &s) { s.WriteFile("$R.TXT", kTheirs); }, true, kTheirs},
+};
+
+class NameChangedWhileWritten : public testing::TestWithParam<SwapCase> {};
+
+TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
+  const SwapCase &c = GetParam();
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const bool encrypting = c.program == kEncryptor;
+  const std::string input = encrypting ? "R.TXT" : "R.cpt";
+  placed.Write(input, encrypting ? kPlain : Enciphered());
+  std::string console;
+  std::vector<Action> script;
+  if (c.outputExists) {
+    sandbox.WriteFile(c.outputName, kOld);
+    if (encrypting) {
+      // The argument itself keeps the default name, which is replaced.
+      console = PromptFor("R.cpt") + "R.TXT\n";
+      script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
+    }
+  }
+  console += encrypting ? Encrypting(input) + EncryptorProgress(kPlain.size(), 5)
+                        : Decrypting(input) + DecryptorProgress(Enciphered().size());
+  if (c.refused) {
+    console += "\n" + input + (encrypting ? kEncryptorRefusal : kDecryptorRefusal);
+  }
+  // The last pass's progress is on the screen before the output is published.
+  script.push_back(WaitFor("100% done!"));
+  script.push_back(Call([&] { c.change(sandbox); }));
+
+  RunResult result = sandbox.Run(
+      kStrace, Traced(c.program, input, "inject=" + kNamingCalls + ":delay_enter=700000"),
+      RunOptions(Mode::Terminal, script));
+  EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
+  if (c.afterwards == kDirectoryEntry) {
+    EXPECT_TRUE(HoldsExactly(sandbox, {}, c.outputName));
+  } else {
+    EXPECT_TRUE(FileHolds(sandbox, c.outputName, c.afterwards));
+  }
+  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, input, "kestrix.exe"}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Publication, NameChangedWhileWritten, testing::ValuesIn(kSwapCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// A refused match is one line, and the later matches go on as usual.
+TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string a = Pattern(3000, 1), b = Pattern(3000, 2);
+  placed.Write("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
+  placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
+  RunResult result = sandbox.Run(
+      kStrace, Traced(kDecryptor, "*.cpt", "inject=" + kNamingCalls + ":delay_enter=300000"),
+      RunOptions(Mode::Terminal,
+                 {WaitFor("100% done!"), Call([&] { sandbox.MakeDirectory("$A.TXT"); })}));
+  EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
+                           Decrypting("A.cpt") + DecryptorProgress(3006) + "\nA.cpt" +
+                               kDecryptorRefusal + Decrypting("B.cpt") + DecryptorProgress(3006)));
+  EXPECT_TRUE(FileHolds(sandbox, "$B.TXT", b));
+  EXPECT_TRUE(HoldsExactly(sandbox, {"$A.TXT", "$B.TXT", "A.cpt", "B.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+// The prompt's creation test makes its probe file and removes it as one step:
+// an ending signal that arrives as the probe is made waits until it is gone.
+TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write("R.TXT", kPlain);
+  placed.Write("R.cpt", kOld);
+  const std::string prompt = PromptFor("R.cpt");
+  RunResult result =
+      sandbox.Run(kStrace,
+                  {"-qq", "-o", "/dev/null", "-P", "NEW.cpt", "-e", "trace=openat", "-e",
+                   "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
+                  RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("NEW.cpt\n")}));
+  EXPECT_TRUE(KilledBy(result, SIGTERM));
+  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+// ---------------------------------------------------------------------------
+// kill -9 at moments spread over a long file: the name holds nothing new, or
+// the old file byte for byte, or the complete output.
+
+const size_t kLongSize = 50u << 20;
+
+struct KillCase {
+  const char *name;
+  const char *program;
+  bool replacing; // an old file under the output's name
+};
+
+void PrintTo(const KillCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const KillCase kKillCases[] = {
+    {"EncryptorNewName", kEncryptor, false},
+    {"EncryptorReplace", kEncryptor, true},
+    {"DecryptorNewName", kDecryptor, false},
+    {"DecryptorReplace", kDecryptor, true},
+};
+
+// Starts the program in the directory without a terminal, its standard input
+// the answer, its console and output nowhere.
+pid_t Start(const std::string &directory, const char *program, const std::string &argument,
+            const std::string &answer) {
+  int input[2];
+  if (pipe(input) != 0) {
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+    close(input[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execl(program, program, argument.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  if (!answer.empty() && write(input[1], answer.data(), answer.size()) < 0) {
+    ADD_FAILURE() << "cannot send the answer";
+  }
+  close(input[1]);
+  return pid;
+}
+
+class KilledOutright : public testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
+  const KillCase &c = GetParam();
+  const bool encrypting = c.program == kEncryptor;
+  const std::string plain = Pattern(kLongSize, 8);
+  const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
+  const std::string input = encrypting ? "L.TXT" : "L.cpt";
+  const std::string output = encrypting ? "L.cpt" : "$L.TXT";
+  const std::string &complete = encrypting ? enciphered : plain;
+  const std::string answer = encrypting && c.replacing ? "L.TXT\n" : "";
+
+  // One whole run tells how long a run takes here.
+  auto prepare = [&](const Sandbox &sandbox) {
+    sandbox.WriteFile("kestrix.exe", StandardKey());
+    sandbox.WriteFile(input, encrypting ? plain : enciphered);
+    if (c.replacing) {
+      sandbox.WriteFile(output, kOld);
+    }
+  };
+  std::chrono::steady_clock::duration whole{};
+  {
+    Sandbox sandbox;
+    prepare(sandbox);
+    const auto begin = std::chrono::steady_clock::now();
+    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    whole = std::chrono::steady_clock::now() - begin;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(FileHolds(sandbox, output, complete));
+  }
+
+  int killedBeforeTheEnd = 0;
+  for (int point = 1; point <= 20; ++point) {
+    SCOPED_TRACE("kill -9 at " + std::to_string(point) + "/21 of a whole run");
+    Sandbox sandbox;
+    prepare(sandbox);
+    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
+    std::this_thread::sleep_for(whole * point / 21);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
+    ASSERT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input, output}) ||
+                HoldsExactly(sandbox, {"kestrix.exe", input}));
+    if (sandbox.Exists(output)) {
+      const std::string held = sandbox.ReadFile(output);
+      ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
+          << "the name holds " << held.size() << " bytes, a part of the " << complete.size()
+          << " of the output";
+    } else {
+      ASSERT_FALSE(c.replacing) << "the old file is gone";
+    }
+  }
+  EXPECT_GE(killedBeforeTheEnd, 10) << "too few kills landed within a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Publication, KilledOutright, testing::ValuesIn(kKillCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace e2e::fault
