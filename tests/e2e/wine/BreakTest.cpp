@@ -1,11 +1,19 @@
 // Ctrl-C in the middle of a long file, for the Windows programs under wine:
-// the control handler ends the run with status 255 after "^C", and the output
-// under way is removed, so that only the files that were there stay.
+// the control handler ends the run with status 255 after "^C", and nothing of
+// the output under way stays, so that only the files that were there stay:
+// a file the output would replace is kept whole, and another program that
+// waits to open the output (without delete sharing) finds nothing to hold.
 #include "FaultSupport.h"
 #include "WineRun.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace wine {
 namespace {
@@ -37,6 +45,24 @@ testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std
   return testing::AssertionSuccess();
 }
 
+// A Windows program started under wine in the sandbox, beside the harness,
+// its standard streams nowhere.
+pid_t StartBeside(const Sandbox &sandbox, const char *program, const std::string &argument) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(sandbox.Path().c_str()) == 0) {
+      execl(kWine, kWine, program, argument.c_str(), static_cast<char *>(nullptr));
+    }
+    _exit(127);
+  }
+  return pid;
+}
+
 struct BreakCase {
   const char *name;
   const char *program;
@@ -53,7 +79,7 @@ const BreakCase kBreakCases[] = {
 
 class WineBreakInLongFile : public testing::TestWithParam<BreakCase> {};
 
-TEST_P(WineBreakInLongFile, EndsWith255AndRemovesThePartialOutput) {
+TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   const BreakCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
@@ -68,17 +94,50 @@ TEST_P(WineBreakInLongFile, EndsWith255AndRemovesThePartialOutput) {
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   e2e::fault::SetFileSize(sandbox, input, kLongFileSize);
 
+  // The other program waits for the output from before the run to after it.
+  // It runs beside the harness, with no console: a wine program the harness
+  // runs keeps wine's services, which the program on the terminal starts,
+  // and so that program's terminal, open until it ends.
+  const pid_t holder = StartBeside(sandbox, kFileHolder, encrypting ? "BIG.cpt" : "$BIG.TXT");
+  for (int wait = 0; wait < 2000 && !sandbox.Exists("holding"); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(sandbox.Exists("holding"));
   RunResult result = RunWindows(sandbox, c.program, {input},
                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? e2e::Encrypting("BIG.TXT")
                                                       : e2e::Decrypting("BIG.cpt")));
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"kestrix.exe", input}));
+  sandbox.WriteFile("stop", "");
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program ended early";
+  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"holding", "kestrix.exe", input, "stop"}));
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Break, WineBreakInLongFile, testing::ValuesIn(kBreakCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// The answer at the prompt replaces the old BIG.cpt only once the new one is
+// whole: the break before that leaves it as it was.
+TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
+  Sandbox sandbox;
+  const std::string key = e2e::Pattern(3000, 9);
+  sandbox.WriteFile("kestrix.exe", key);
+  e2e::fault::SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
+  const std::string old = e2e::Pattern(300, 99);
+  sandbox.WriteFile("BIG.cpt", old);
+  RunResult result = RunWindows(
+      sandbox, kEncryptor, {"BIG.TXT"},
+      RunOptions(Mode::Terminal,
+                 {WaitFor("Enter a new output file name."), e2e::WaitForRawInput(), Send("BIG.TXT"),
+                  e2e::Pause(300), Send("\r"), WaitFor("% done!"), Send("\x03")}));
+  EXPECT_TRUE(e2e::ExitedWith(result, 255));
+  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
+  EXPECT_EQ(sandbox.ReadFile("BIG.cpt"), old);
+  EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
+}
 
 } // namespace
 } // namespace wine

@@ -26,6 +26,9 @@ inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
 inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
 inline constexpr const char *kLinuxEncryptor = KESTRIX_LINUX_ENCRYPTOR;
 inline constexpr const char *kLinuxDecryptor = KESTRIX_LINUX_DECRYPTOR;
+// A Windows program that holds open every file of its directory without
+// delete sharing, as a scanner may (tests/e2e/wine/holder).
+inline constexpr const char *kFileHolder = KESTRIX_FILE_HOLDER;
 
 // The modes wine can show: a console on a pseudo-terminal, or none at all.
 inline auto ConsoleModes() {

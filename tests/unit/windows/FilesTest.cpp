@@ -140,6 +140,10 @@ TEST_F(WindowsFiles, OutputsAppearOnlyWhenPublished) {
   ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::New, sys::File{}, first), 0);
   write(first, "first");
   EXPECT_FALSE(fs::exists(root_ / "dir" / "out.cpt")) << "no output under its name yet";
+  // Its own file opens for no one else: a scanner cannot hold it.
+  const std::vector<std::string> growing = entries();
+  ASSERT_EQ(growing.size(), 1u);
+  EXPECT_FALSE(std::ifstream(root_ / "dir" / growing[0], std::ios::binary).is_open()) << growing[0];
   ASSERT_EQ(sys::TryPublishOutput(first, sys::File{}), 0);
   EXPECT_EQ(contents("out.cpt"), "first");
 
