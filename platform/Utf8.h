@@ -18,4 +18,9 @@ struct Utf8Character {
 // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
 Utf8Character FirstCharacter(std::string_view text);
 
+// How many columns of a terminal the character takes: 2 for East Asian wide
+// and fullwidth characters (emoji among them), 0 for combining marks and the
+// zero-width characters, 1 for every other.
+int ShownColumns(char32_t codePoint);
+
 } // namespace sys

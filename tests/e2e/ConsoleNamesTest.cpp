@@ -4,7 +4,7 @@
 // 8-bit controls; wherever a name is shown, each control character shows as
 // "?", while the names on disk and inside the enciphered file stay whole. And
 // the prompt's line editor keeps the screen and the typed name in step:
-// Backspace takes a whole UTF-8 character.
+// Backspace takes a whole UTF-8 character and the columns it took.
 #include "RunSupport.h"
 
 #include <string>
@@ -147,8 +147,9 @@ TEST_P(ShownNameAtPrompt, ShowsTheEmptyKeyPathWithQuestionMarks) {
 INSTANTIATE_TEST_SUITE_P(OnConsole, ShownNameAtPrompt, EveryMode(),
                          [](const auto &p) { return ModeName(p.param); });
 
-// Backspace after a character of several bytes takes all of them: the name
-// created is the one the screen shows.
+// Backspace after a character of several bytes takes all of them, and blanks
+// as many columns as it took: two for a wide character or an emoji, none for
+// a combining mark. The name created is the one the screen shows.
 struct EditCase {
   const char *name;
   std::string keys;   // as the terminal sends them, Enter last
@@ -166,7 +167,20 @@ const EditCase kEditCases[] = {
      "a\xe2\x82\xac\x7f"
      "b\r",
      "a\xe2\x82\xac\b \bb\n", "ab"},
-    {"FourByteCharacterAlone", "\xf0\x9f\x94\x91\x7fk\r", "\xf0\x9f\x94\x91\b \bk\n", "k"},
+    {"FourByteEmojiAlone", "\xf0\x9f\x94\x91\x7fk\r", "\xf0\x9f\x94\x91\b\b  \b\bk\n", "k"},
+    {"WideCharacterThenMore", "a\xe6\x97\xa5\x7fZ.cpt\r", "a\xe6\x97\xa5\b\b  \b\bZ.cpt\n",
+     "aZ.cpt"},
+    {"FullwidthLetterThenEsc",
+     "\xef\xbc\xa1"
+     "b\x1b"
+     "c\r",
+     "\xef\xbc\xa1"
+     "b\b \b\b\b  \b\bc\n",
+     "c"},
+    {"CombiningMarkThenItsBase",
+     "xe\xcc\x81\x7f\x7f"
+     "y\r",
+     "xe\xcc\x81\b \by\n", "xy"},
 };
 
 class BackspaceAtPrompt : public testing::TestWithParam<EditCase> {};
