@@ -1,5 +1,8 @@
 // What the argument finds. "?" stands for one character of a name: a whole
 // UTF-8 character where the name is UTF-8, a byte on its own where it is not.
+// And a name without wildcards is found in a directory that may be searched
+// but not read, as opening it by that name works; a pattern there finds
+// nothing, since only a listing could match it.
 #include "FaultSupport.h"
 
 #include <string>
@@ -64,6 +67,65 @@ TEST_P(QuestionMark, MatchesOneCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8Names, QuestionMark, testing::ValuesIn(kQuestionCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// A directory of mode d-wx--x--x beside the key, holding a file, a link to
+// it, an enciphered file and a directory.
+struct LockedCase {
+  const char *name;
+  const char *program;
+  std::string argument;
+  std::string found; // empty: not found
+};
+
+void PrintTo(const LockedCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const LockedCase kLockedCases[] = {
+    {"ExactName", kEncryptor, "locked/R.TXT", "R.TXT"},
+    {"LinkToAFile", kEncryptor, "locked/LINK.TXT", "LINK.TXT"},
+    {"EncipheredFile", kDecryptor, "locked/S.cpt", "S.cpt"},
+    {"PatternOfOneQuestionMark", kEncryptor, "locked/R.TX?", ""},
+    {"PatternOfAStar", kDecryptor, "locked/*", ""},
+    {"MissingName", kEncryptor, "locked/MISSING.TXT", ""},
+    {"Directory", kEncryptor, "locked/sub", ""},
+};
+
+class UnreadableDirectory : public testing::TestWithParam<LockedCase> {};
+
+TEST_P(UnreadableDirectory, FindsAnExactNameOnly) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const LockedCase &c = GetParam();
+  const bool encrypting = c.program == kEncryptor;
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  sandbox.MakeDirectory("locked");
+  const std::string plain = sandbox.WriteFileOfSize("locked/R.TXT", kPlainSize, 1);
+  sandbox.MakeSymlink("R.TXT", "locked/LINK.TXT");
+  sandbox.WriteFile("locked/S.cpt", EncipheredForm(key, "S.TXT", plain));
+  sandbox.MakeDirectory("locked/sub");
+  Tree expected = Snapshot(sandbox);
+  sandbox.SetMode("locked", 0311);
+  RunResult result = sandbox.Run(c.program, {c.argument}, RunOptions().AsNobody());
+  // Readable again, so that the snapshot and the clean-up can list it.
+  sandbox.SetMode("locked", 0755);
+  if (c.found.empty()) {
+    EXPECT_TRUE(
+        ConsoleShows(result, Mode::Terminal, c.argument + " was not found.\nCommand prompt error"));
+  } else if (encrypting) {
+    EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, Encrypting(c.found) + Progress({100})));
+    expected[DefaultOutputName(c.found)] = EncipheredForm(key, c.found, plain);
+  } else {
+    EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, Decrypting(c.found) + Progress({100})));
+    expected["$S.TXT"] = plain;
+  }
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchableOnly, UnreadableDirectory, testing::ValuesIn(kLockedCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
