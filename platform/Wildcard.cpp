@@ -6,7 +6,10 @@ namespace sys {
 
 namespace {
 
+// ASCII, the common case, needs no decoding.
 size_t LengthAt(std::string_view text, size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80)
+    return 1;
   return FirstCharacter(text.substr(at)).length;
 }
 
@@ -26,13 +29,17 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
       starN = n;
       continue;
     }
-    if (p < pattern.size()) {
-      const size_t nameLength = LengthAt(name, n);
-      const size_t patternLength = pattern[p] == '?' ? 1 : LengthAt(pattern, p);
-      if (pattern[p] == '?' || (patternLength == nameLength &&
-                                pattern.substr(p, patternLength) == name.substr(n, nameLength))) {
-        p += patternLength;
-        n += nameLength;
+    if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += LengthAt(name, n);
+      continue;
+    }
+    if (p < pattern.size() && pattern[p] == name[n]) {
+      const size_t length = LengthAt(name, n);
+      if (length == LengthAt(pattern, p) &&
+          (length == 1 || pattern.substr(p, length) == name.substr(n, length))) {
+        p += length;
+        n += length;
         continue;
       }
     }
