@@ -11,8 +11,9 @@ namespace sys {
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLineEnd();
-// A file name, with each control character shown as "?", so that no name can
-// drive the terminal. The name itself is unchanged.
+// A file name, with each control character shown as "?" (C0, DEL and C1, as
+// UTF-8 code points or as bytes that are no UTF-8), so that no name can drive
+// the terminal. The name itself is unchanged.
 void ConsoleWriteName(std::string_view name);
 // The text from column 1 of the row the cursor stands on, over what stood
 // there. Only on a terminal: a log gets no progress redraws. Redraws of an

@@ -1,15 +1,33 @@
 #include "platform/Console.h"
+#include "platform/Utf8.h"
 
 namespace sys {
 
+namespace {
+
+// The C0 controls, DEL, and the C1 controls, which terminals that take 8-bit
+// controls read as commands too (0x9B alone is CSI): as the code points of a
+// UTF-8 name, or as bytes that are part of no valid UTF-8 (a byte alone stands
+// for the value it has).
+bool IsControl(const Utf8Character &character) {
+  return character.codePoint < 0x20 || (character.codePoint >= 0x7F && character.codePoint <= 0x9F);
+}
+
+} // namespace
+
 // A name may hold any byte but "/" and NUL; its control characters would reach
 // the terminal as commands (clear the screen, set the title, change colours).
+// Each shows as one "?", whatever the bytes of its character.
 void ConsoleWriteName(std::string_view name) {
-  std::string shown(name);
-  for (char &c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F)
-      c = '?';
+  std::string shown;
+  shown.reserve(name.size());
+  while (!name.empty()) {
+    const Utf8Character character = FirstCharacter(name);
+    if (IsControl(character))
+      shown.push_back('?');
+    else
+      shown.append(name.substr(0, character.length));
+    name.remove_prefix(character.length);
   }
   ConsoleWrite(shown);
 }

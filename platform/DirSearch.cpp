@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/DirList.h"
+#include "platform/Path.h"
+#include "platform/RunError.h"
 
 namespace sys {
 
@@ -21,13 +23,27 @@ int Advance(DirSearch &search) {
   return 0;
 }
 
+bool HasWildcard(const std::string &pattern) {
+  const std::string last = pattern.substr(SplitPath(pattern).directory.size());
+  return last.find_first_of("*?") != std::string::npos;
+}
+
 } // namespace
 
 // The matches are taken, and put in byte order of their names, when the
-// search starts, so that a run never meets a file it created itself.
+// search starts, so that a run never meets a file it created itself. A
+// directory that may be searched but not read cannot be listed, yet a file in
+// it can be opened by its name: an exact name is looked up there instead.
+// Where the directory can be listed, the listing gives the found name, in the
+// file's own spelling.
 int FindFirst(const std::string &pattern, DirSearch &search) {
   search = DirSearch{};
-  if (int status = ListMatches(pattern, search.matches); status != 0)
+  int status = ListMatches(pattern, search.matches);
+  if (status == kErrorAccessDenied && !HasWildcard(pattern)) {
+    search.matches.clear();
+    status = LookUpName(pattern, search.matches);
+  }
+  if (status != 0)
     return status;
   std::sort(search.matches.begin(), search.matches.end());
   return Advance(search);

@@ -1,5 +1,7 @@
 #include "platform/LineEditor.h"
 
+#include "platform/Utf8.h"
+
 namespace sys {
 
 namespace {
@@ -20,8 +22,17 @@ size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
+// Steps back over the columns, blanks them and steps back again, in one
+// write; nothing for a character drawn over the one before it.
+void EraseColumns(int columns, void (*echo)(std::string_view)) {
+  constexpr std::string_view kErase[] = {"", "\b \b", "\b\b  \b\b"};
+  if (columns > 0)
+    echo(kErase[columns]);
+}
+
 // The screen shows one character for all the bytes of one, so Backspace takes
-// them all: the name and what the user sees stay the same.
+// them all, and the columns that character took: the name and what the user
+// sees stay the same.
 void EraseLast(std::string &line, void (*echo)(std::string_view)) {
   if (line.empty())
     return;
@@ -31,8 +42,13 @@ void EraseLast(std::string &line, void (*echo)(std::string_view)) {
     --start;
   if (SequenceLength(static_cast<unsigned char>(line[start])) != line.size() - start)
     start = line.size() - 1; // not one whole character: a lone byte goes
+  const std::string_view erased = std::string_view(line).substr(start);
+  const Utf8Character character = FirstCharacter(erased);
+  // A terminal shows a byte that is no UTF-8 as one replacement character.
+  const bool whole = character.whole && character.length == erased.size();
+  const int columns = whole ? ShownColumns(character.codePoint) : 1;
   line.resize(start);
-  echo("\b \b");
+  EraseColumns(columns, echo);
 }
 
 // Where the last character stands: how many of its bytes are still due, and

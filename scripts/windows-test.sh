@@ -19,6 +19,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q "${missing[@]}"
 fi
 
+# Wine reads Linux file names and arguments in the locale's character set, and
+# the tests' names are UTF-8. The prefix and the tests share the locale: under
+# a prefix made in another one, wine prints messages of its own at each start.
+export LC_ALL=C.UTF-8
+
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 stop_wine() {

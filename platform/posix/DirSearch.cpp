@@ -35,4 +35,16 @@ int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
   return 0;
 }
 
+// stat follows a link, as the listing's test does.
+int LookUpName(const std::string &name, std::vector<std::string> &names) {
+  if (name.find('\0') != std::string::npos)
+    return ErrorNumberFor(EINVAL, false);
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : ErrorNumberFor(errno, false);
+  if (S_ISREG(st.st_mode))
+    names.push_back(name.substr(name.find_last_of('/') + 1));
+  return 0;
+}
+
 } // namespace sys

@@ -1,9 +1,10 @@
 // Names on the console. A file name may hold any byte but "/" and NUL, and
 // its control characters would drive the terminal (clear the screen, set the
-// window title, turn the text red); wherever a name is shown, each control
-// character shows as "?", while the names on disk and inside the enciphered
-// file stay whole. And the prompt's line editor keeps the screen and the
-// typed name in step: Backspace takes a whole UTF-8 character.
+// window title, turn the text red), the C1 ones too on a terminal that takes
+// 8-bit controls; wherever a name is shown, each control character shows as
+// "?", while the names on disk and inside the enciphered file stay whole. And
+// the prompt's line editor keeps the screen and the typed name in step:
+// Backspace takes a whole UTF-8 character and the columns it took.
 #include "RunSupport.h"
 
 #include <string>
@@ -15,9 +16,18 @@ namespace {
 
 constexpr size_t kKeySize = 10001;
 
-// Clears the screen, sets the window title, turns the text red; DEL at the end.
-const std::string kHostile = "\x1b[2J\x1b]0;TITLE\x07\x1b[31mX\x7f";
-const std::string kShown = "?[2J?]0;TITLE??[31mX?";
+// Clears the screen, sets the window title, turns the text red; DEL; then the
+// C1 controls: CSI as the UTF-8 of U+009B and as the byte 0x9B alone (no
+// UTF-8), NEL as U+0085, and the byte 0x80 alone. The other characters stay
+// as they are: "é" in UTF-8 and in Latin-1 (0xE9 alone), U+00A0, and "日".
+const std::string kHostile = "\x1b[2J\x1b]0;TITLE\x07\x1b[31mX\x7f"
+                             "\xc2\x9b"
+                             "1m\x9b"
+                             "2J\xc2\x85\x80"
+                             "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5";
+const std::string kShown = "?[2J?]0;TITLE??[31mX?"
+                           "?1m?2J??"
+                           "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5";
 
 struct NameCase {
   const char *name;
@@ -137,8 +147,9 @@ TEST_P(ShownNameAtPrompt, ShowsTheEmptyKeyPathWithQuestionMarks) {
 INSTANTIATE_TEST_SUITE_P(OnConsole, ShownNameAtPrompt, EveryMode(),
                          [](const auto &p) { return ModeName(p.param); });
 
-// Backspace after a character of several bytes takes all of them: the name
-// created is the one the screen shows.
+// Backspace after a character of several bytes takes all of them, and blanks
+// as many columns as it took: two for a wide character or an emoji, none for
+// a combining mark. The name created is the one the screen shows.
 struct EditCase {
   const char *name;
   std::string keys;   // as the terminal sends them, Enter last
@@ -156,7 +167,20 @@ const EditCase kEditCases[] = {
      "a\xe2\x82\xac\x7f"
      "b\r",
      "a\xe2\x82\xac\b \bb\n", "ab"},
-    {"FourByteCharacterAlone", "\xf0\x9f\x94\x91\x7fk\r", "\xf0\x9f\x94\x91\b \bk\n", "k"},
+    {"FourByteEmojiAlone", "\xf0\x9f\x94\x91\x7fk\r", "\xf0\x9f\x94\x91\b\b  \b\bk\n", "k"},
+    {"WideCharacterThenMore", "a\xe6\x97\xa5\x7fZ.cpt\r", "a\xe6\x97\xa5\b\b  \b\bZ.cpt\n",
+     "aZ.cpt"},
+    {"FullwidthLetterThenEsc",
+     "\xef\xbc\xa1"
+     "b\x1b"
+     "c\r",
+     "\xef\xbc\xa1"
+     "b\b \b\b\b  \b\bc\n",
+     "c"},
+    {"CombiningMarkThenItsBase",
+     "xe\xcc\x81\x7f\x7f"
+     "y\r",
+     "xe\xcc\x81\b \by\n", "xy"},
 };
 
 class BackspaceAtPrompt : public testing::TestWithParam<EditCase> {};

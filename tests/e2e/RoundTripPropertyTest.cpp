@@ -11,6 +11,7 @@
 #include "FaultSupport.h"
 
 #include <fnmatch.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -173,6 +174,21 @@ uint64_t KeySize(Random &random, uint64_t largestPlain) {
   }
 }
 
+// The names are UTF-8: a part of one starts and ends between characters.
+bool InsideCharacter(const std::string &text, size_t at) {
+  return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+std::string WholeCharacters(const std::string &text, size_t from, size_t length) {
+  size_t end = std::min(text.size(), from + length);
+  while (InsideCharacter(text, from)) {
+    --from;
+  }
+  while (InsideCharacter(text, end)) {
+    ++end;
+  }
+  return text.substr(from, end - from);
+}
+
 // A pattern that matches the target name, in one of several forms.
 std::string PatternFor(Random &random, const std::string &target) {
   switch (random.Below(7)) {
@@ -194,12 +210,12 @@ std::string PatternFor(Random &random, const std::string &target) {
     return pattern;
   }
   case 3: // a leading part and "*"
-    return target.substr(0, static_cast<size_t>(random.Between(1, 3))) + "*";
+    return WholeCharacters(target, 0, static_cast<size_t>(random.Between(1, 3))) + "*";
   case 4:
     return "*";
   case 5: { // "*", a part from the middle, "*"
     size_t from = static_cast<size_t>(random.Below(target.size()));
-    return "*" + target.substr(from, static_cast<size_t>(random.Between(1, 3))) + "*";
+    return "*" + WholeCharacters(target, from, static_cast<size_t>(random.Between(1, 3))) + "*";
   }
   default:
     return target;
@@ -273,10 +289,18 @@ Expected Expect(const PropertyCase &c) {
   if (c.InCurrentDirectory()) {
     candidates.push_back(&c.key);
   }
+  // fnmatch in a UTF-8 locale: "?" takes one character of these names.
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  EXPECT_NE(utf8, static_cast<locale_t>(0)) << "no C.UTF-8 locale";
+  locale_t before = uselocale(utf8 != static_cast<locale_t>(0) ? utf8 : LC_GLOBAL_LOCALE);
   for (const PlainFile *file : candidates) {
     if (fnmatch(c.pattern.c_str(), file->name.c_str(), FNM_NOESCAPE) == 0) {
       matches.push_back(file);
     }
+  }
+  uselocale(before);
+  if (utf8 != static_cast<locale_t>(0)) {
+    freelocale(utf8);
   }
   std::sort(matches.begin(), matches.end(),
             [](const PlainFile *a, const PlainFile *b) { return a->name < b->name; });

@@ -2,8 +2,10 @@
 // the path split, on arbitrary names and patterns.
 //
 //   - sys::MatchesPattern(name, pattern) against a plain table-filling matcher
-//     ("*" any run, "?" one character, everything else itself), and that
-//     matcher against fnmatch where the two agree by definition;
+//     ("*" any run, "?" one character, everything else itself) over the
+//     characters of both texts (a valid UTF-8 sequence, or a byte that is
+//     part of none), and that matcher against fnmatch where the two agree by
+//     definition;
 //   - FindFirst/FindNext over a fixed scratch directory (regular files with
 //     awkward names, links, a dangling link, directories, a FIFO, a socket)
 //     with the pattern as the last component, and with its own directory part
@@ -44,30 +46,72 @@ namespace {
 
 std::string gScratch;
 
+// The text cut into its characters, decoded by value: a sequence is UTF-8
+// when its lead gives its length, every further byte is a continuation, and
+// the value needs that many bytes, is no surrogate and is at most U+10FFFF.
+void Characters(std::string_view text, std::vector<std::string_view> &characters) {
+  characters.clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80       ? 1
+                          : lead >> 5 == 6  ? 2
+                          : lead >> 4 == 14 ? 3
+                          : lead >> 3 == 30 ? 4
+                                            : 0;
+    bool valid = length == 1;
+    if (length > 1 && at + length <= text.size()) {
+      uint32_t value = lead & (0x7F >> length);
+      valid = true;
+      for (size_t k = 1; k < length; ++k) {
+        const auto byte = static_cast<unsigned char>(text[at + k]);
+        valid = valid && (byte & 0xC0) == 0x80;
+        value = value << 6 | (byte & 0x3F);
+      }
+      const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+      valid = valid && value >= smallest[length] && value <= 0x10FFFF &&
+              (value < 0xD800 || value > 0xDFFF);
+    }
+    const size_t taken = valid ? length : 1;
+    characters.push_back(text.substr(at, taken));
+    at += taken;
+  }
+}
+
 // Fills the table of "the first i pattern characters match the first j name
 // characters" one pattern character at a time.
-bool PlainMatch(std::string_view name, std::string_view pattern) {
-  static std::vector<char> row, next; // kept: the search calls this for every entry
+bool PlainMatch(std::string_view nameText, std::string_view patternText) {
+  // Kept: the search calls this for every entry.
+  static std::vector<std::string_view> name, pattern;
+  static std::vector<char> row, next;
+  Characters(nameText, name);
+  Characters(patternText, pattern);
   row.assign(name.size() + 1, 0);
   next.assign(name.size() + 1, 0);
   row[0] = 1;
-  for (char c : pattern) {
-    next[0] = c == '*' && row[0];
+  for (std::string_view c : pattern) {
+    next[0] = c == "*" && row[0];
     for (size_t j = 1; j <= name.size(); ++j) {
-      if (c == '*')
+      if (c == "*")
         next[j] = row[j] || next[j - 1];
       else
-        next[j] = (c == '?' || c == name[j - 1]) && row[j - 1];
+        next[j] = (c == "?" || c == name[j - 1]) && row[j - 1];
     }
     row.swap(next);
   }
   return row[name.size()] != 0;
 }
 
-// fnmatch without flags reads "[" and "\" itself, stops at a NUL, and
-// backtracks at every "*": only plain, short cases go to it.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// fnmatch without flags reads "[" and "\" itself, stops at a NUL, takes bytes
+// for characters in the C locale, and backtracks at every "*": only plain,
+// short ASCII cases go to it.
 bool FnmatchComparable(std::string_view name, std::string_view pattern) {
-  return pattern.size() <= 64 && name.size() <= 64 &&
+  return pattern.size() <= 64 && name.size() <= 64 && IsAscii(name) && IsAscii(pattern) &&
          pattern.find_first_of(std::string_view("[\\\0", 3)) == std::string_view::npos &&
          name.find('\0') == std::string_view::npos &&
          std::count(pattern.begin(), pattern.end(), '*') <= 4;

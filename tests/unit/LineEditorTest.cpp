@@ -59,8 +59,19 @@ const EditCase kEditCases[] = {
     {"BackspaceOnEmptyLine", "\x7fX\r", true, "X", "X\n"},
     {"BackspaceTakesAWholeCharacter", "x\xc3\xa9\x7f\r", true, "x", "x\xc3\xa9\b \b\n"},
     {"BackspaceTakesAFourByteCharacter", "\xf0\x9f\x99\x82\x7f\r", true, "",
-     "\xf0\x9f\x99\x82\b \b\n"},
+     "\xf0\x9f\x99\x82\b\b  \b\b\n"},
     {"BackspaceTakesAStrayByteAlone", "a\x80\x7f\r", true, "a", "a\x80\b \b\n"},
+    // Backspace blanks the columns the character took: two for East Asian
+    // wide and fullwidth characters and emoji, none for a combining mark.
+    {"BackspaceOverAWideCharacter", "a\xe6\x97\xa5\x7fZ\r", true, "aZ",
+     "a\xe6\x97\xa5\b\b  \b\bZ\n"},
+    {"BackspaceOverAHangulSyllable", "\xed\x95\x9c\x7f\r", true, "", "\xed\x95\x9c\b\b  \b\b\n"},
+    {"BackspaceOverAFullwidthLetter", "\xef\xbc\xa1\x7f\r", true, "", "\xef\xbc\xa1\b\b  \b\b\n"},
+    {"BackspaceOverAnEmojiOfTheSupplement", "\xf0\x9f\xa6\x8a\x7f\r", true, "",
+     "\xf0\x9f\xa6\x8a\b\b  \b\b\n"},
+    {"BackspaceOverANarrowSymbol", "\xe2\x82\xac\x7f\r", true, "", "\xe2\x82\xac\b \b\n"},
+    {"BackspaceOverACombiningMark", "e\xcc\x81\x7f\r", true, "e", "e\xcc\x81\n"},
+    {"BackspaceOverAZeroWidthJoiner", "a\xe2\x80\x8d\x7f\r", true, "a", "a\xe2\x80\x8d\n"},
     {"EscapeClearsTheLine", "ABC\x1b\r", true, "", "ABC\b \b\b \b\b \b\n"},
     {"EscapeThenKeyStarts", "AB\x1bx\r", true, "x", "AB\b \b\b \bx\n"},
     {"EscapeClearsWholeCharacters",
@@ -70,6 +81,15 @@ const EditCase kEditCases[] = {
      true, "b",
      "\xc3\xa9"
      "a\b \b\b \bb\n"},
+    {"EscapeClearsColumnsOfEveryWidth",
+     "a\xe6\x97\xa5"
+     "e\xcc\x81\x1b\r",
+     true, "",
+     "a\xe6\x97\xa5"
+     "e\xcc\x81"
+     "\b \b"
+     "\b\b  \b\b"
+     "\b \b\n"},
     {"ArrowKeysDoNothing", "A\x1b[D\x1b[1;5CB\r", true, "AB", "AB\n"},
     {"FunctionKeyDoesNothing", "A\x1bOPB\r", true, "AB", "AB\n"},
     {"TabAndCtrlZDoNothing",

@@ -48,6 +48,21 @@ TEST(WinePrompt, EditsWithBackspaceAndEsc) {
   EXPECT_EQ(f.sandbox.ReadFile("REPORT.cpt"), "taken");
 }
 
+// Wine's console gives each UTF-16 unit a column of its own, and an emoji
+// outside the BMP is two of them: Backspace must blank both, or the screen
+// keeps half of it before the rest of the name. (A wide character of the BMP
+// takes one column there, where a Windows console gives it two: wine cannot
+// show that case.)
+TEST(WinePrompt, BackspaceBlanksBothColumnsOfAnEmoji) {
+  PromptFixture f;
+  RunResult result =
+      f.Run({Send("a"), Send("\xf0\x9f\x98\x80"), Send("\x7f"), Send("Z.cpt"), Send("\r")});
+  EXPECT_TRUE(WineShows(result, Mode::Terminal,
+                        kPrompt + "aZ.cpt\n" + e2e::Encrypting("REPORT.TXT") + "100% done!"));
+  EXPECT_TRUE(e2e::SameBytes(f.sandbox.ReadFile("aZ.cpt"),
+                             e2e::EncipheredForm(f.key, "REPORT.TXT", f.plain)));
+}
+
 TEST(WinePrompt, TabCtrlZFunctionAndArrowKeysDoNothing) {
   PromptFixture f;
   RunResult result = f.Run({Send("O"), Send("\t"), Send("\x1a"), Send("\x1bOP"), Send("\x1b[15~"),
