@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Release programs and their packages, then checks what a user gets:
-# the man pages are lint-clean, `cmake --install` gives a tree whose programs
-# run and whose man pages open, the bash completion offers the right names,
-# the .deb passes lintian and its unpacked programs run, the .tar.gz holds the
-# install tree, and a second build of the same sources in a directory of
-# another length gives byte-identical programs (the program file is the key).
+# Builds the Release programs and their packages as a user does, from the
+# sources alone: a `git archive` of what git would commit (HEAD with the
+# staged and unstaged changes of tracked files), unpacked and built under
+# umask 002, so that neither the working tree's modes nor its build
+# directories play a part. Then checks what a user gets: the man pages are
+# lint-clean, `cmake --install` gives a tree whose programs run and whose
+# man pages open, whose modes do not depend on the umask, the bash
+# completion offers the right names, the .deb passes lintian without a
+# warning and its unpacked programs run, the .tar.gz holds the install tree,
+# and a second build of the same sources in a directory of another length
+# gives byte-identical programs (the program file is the key).
 #
 # Needs cmake, g++, mandoc, lintian, dpkg-dev, man-db and git; .ci/run installs
 # them. Run it from anywhere: bash scripts/package-check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=build/release
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -38,11 +42,22 @@ round_trip() {
   echo "round trip with $bin: \$REPORT.TXT is identical to REPORT.TXT"
 }
 
-step "Release build and packages (cmake --workflow --preset package)"
-cmake --workflow --preset package >"$scratch/package.log" 2>&1 || {
+# Unpacks the sources into directory $1 as `git archive` gives them, under
+# umask 002: files 0664, directories 0775.
+snapshot=$(git -c user.name=package-check -c user.email=package-check@kestrix.invalid stash create)
+snapshot=${snapshot:-HEAD}
+unpack_sources() {
+  (umask 002 && mkdir -p "$1" && git archive "$snapshot" | tar -x -C "$1")
+}
+
+step "Release build and packages from git archive $(git rev-parse --short "$snapshot") under umask 002"
+source_dir=$scratch/source/kestrix
+unpack_sources "$source_dir"
+(umask 002 && cd "$source_dir" && cmake --workflow --preset package) >"$scratch/package.log" 2>&1 || {
   cat "$scratch/package.log"
   fail "the package workflow failed"
 }
+build=$source_dir/build/release
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb=$build/kestrix_${version}_$(dpkg --print-architecture).deb
 tgz=$build/kestrix-$version-Linux-$(uname -m).tar.gz
@@ -61,7 +76,7 @@ echo "clean"
 
 step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+(umask 002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
 expected=(
   bin/kestrix bin/dekestrix
   share/man/man1/kestrix.1 share/man/man1/dekestrix.1
@@ -78,6 +93,14 @@ for program in kestrix dekestrix; do
   grep -q "SECURITY" <<<"$page" || fail "man -l $program.1 shows no SECURITY section"
 done
 echo "installed: ${expected[*]}"
+# The modes are set by the install, not by the umask: the same tree under
+# umask 077 has the same modes, programs and directories 0755, files 0644.
+modes() { (cd "$1" && find . -printf '%m %p\n' | sort -k2); }
+(umask 077 && cmake --install "$build" --prefix "$scratch/prefix-077" >/dev/null)
+diff <(modes "$prefix") <(modes "$scratch/prefix-077") || fail "the install's modes depend on the umask"
+odd=$(modes "$prefix" | awk '!($1 == 755 || $1 == 644)')
+[ -z "$odd" ] || fail "modes other than 0755 and 0644 in the install tree: $odd"
+echo "modes: the same under umask 002 and 077, only 0755 and 0644"
 round_trip "$prefix/bin" "$scratch/installed"
 
 step "bash completion"
@@ -142,24 +165,22 @@ round_trip "$unpacked/usr/bin" "$scratch/unpacked"
 step "The .tar.gz holds the install tree"
 tar -xzf "$tgz" -C "$scratch"
 diff -r "$prefix" "$scratch/kestrix-$version-Linux-$(uname -m)" || fail "the .tar.gz differs from the install tree"
-echo "same as cmake --install"
+odd=$(tar -tvzf "$tgz" | awk '!($1 == "drwxr-xr-x" || $1 == "-rwxr-xr-x" || $1 == "-rw-r--r--")')
+[ -z "$odd" ] || fail "modes other than 0755 and 0644 in the .tar.gz: $odd"
+echo "same as cmake --install, modes 0755 and 0644"
 
 step "Reproducible programs: the same sources built in a second directory"
-# A directory whose path length differs from this tree's, so that any path
-# left in a program would change its bytes.
+# A directory whose path length differs from the first one's, so that any
+# path left in a program would change its bytes.
 copy=$scratch/reproducibility-check/kestrix-source
-[ ${#copy} -ne ${#root} ] || copy=${copy}-x
-mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  xargs -0 cp --parents -t "$copy"
+unpack_sources "$copy"
 (cd "$copy" && cmake --preset release && cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }
 for program in encryptor/kestrix decryptor/dekestrix; do
-  cmp "$build/$program" "$copy/$build/$program" || fail "$program differs between $root and $copy"
-  echo "$program: identical in $root and $copy ($(sha256sum <"$build/$program" | cut -c1-16)...)"
+  cmp "$build/$program" "$copy/build/release/$program" || fail "$program differs between $source_dir and $copy"
+  echo "$program: identical in $source_dir and $copy ($(sha256sum <"$build/$program" | cut -c1-16)...)"
 done
 file "$build/encryptor/kestrix"
 
