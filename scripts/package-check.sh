@@ -58,21 +58,28 @@ unpack_sources "$source_dir"
   fail "the package workflow failed"
 }
 build=$source_dir/build/release
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/kestrix_${version}_$(dpkg --print-architecture).deb
+# The version as the usage screen shows it (1.1.0-dev) and as dpkg does (1.1.0~dev).
+version=$(sed -n 's/^KESTRIX_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+package_version=$(sed -n 's/^KESTRIX_PACKAGE_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+deb=$build/kestrix_${package_version}_$(dpkg --print-architecture).deb
 tgz=$build/kestrix-$version-Linux-$(uname -m).tar.gz
 ls -l "$deb" "$tgz"
 
 step "The usage screen names version $version"
 usage=$(detached "$build/encryptor/kestrix" 2>&1 </dev/null)
-grep -q "^Kestrix $version, released on " <<<"$usage" ||
+grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
 
 step "Man pages: mandoc -Tlint"
 # From the pages' own directory, so that each page's reference to the other
 # is found.
-(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1) || fail "mandoc -Tlint reports the above"
-echo "clean"
+# One style note is kept on purpose: the pages name the project and its
+# version in .Os, where a page of a BSD's base system names nothing.
+lint=$(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1 2>&1) || true
+kept=": STYLE: operating system explicitly specified: Os Kestrix ("
+rest=$(grep -vF "$kept" <<<"$lint" || true)
+[ -z "$rest" ] || fail "mandoc -Tlint reports:"$'\n'"$rest"
+echo "clean but for the style note on .Os"
 
 step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -91,6 +98,8 @@ for program in kestrix dekestrix; do
   cmp "$prefix/bin/$program" "$build/$([ $program = kestrix ] && echo encryptor || echo decryptor)/$program"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>&1) || fail "man -l $program.1 failed"
   grep -q "SECURITY" <<<"$page" || fail "man -l $program.1 shows no SECURITY section"
+  grep -q "^Kestrix $version  .*  Kestrix $version\$" <<<"$page" || fail "man -l $program.1 does not name Kestrix $version in its footer"
+  grep -q "^${program^^}(1)  .*Kestrix General Commands Manual" <<<"$page" || fail "man -l $program.1 does not name Kestrix in its header"
 done
 echo "installed: ${expected[*]}"
 # The modes are set by the install, not by the umask: the same tree under
@@ -143,7 +152,8 @@ for file in usr/bin/kestrix usr/bin/dekestrix usr/share/man/man1/kestrix.1.gz \
   usr/share/bash-completion/completions/dekestrix; do
   grep -q " \./$file\$" "$scratch/deb-contents" || fail "the .deb lacks /$file"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || fail "the .deb's version is not $package_version"
+
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the .deb's section is not utils"
 grep -q libc6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the .deb's dependencies lack libc6"
 
@@ -160,6 +170,8 @@ unpacked=$scratch/deb
 dpkg-deb -x "$deb" "$unpacked"
 cmp "$unpacked/usr/bin/kestrix" "$prefix/bin/kestrix"
 MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/kestrix.1.gz" >/dev/null
+zcat "$unpacked/usr/share/doc/kestrix/changelog.gz" | head -1 | grep -q "^kestrix ($package_version) " ||
+  fail "the changelog does not begin with version $package_version"
 round_trip "$unpacked/usr/bin" "$scratch/unpacked"
 
 step "The .tar.gz holds the install tree"
