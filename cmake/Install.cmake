@@ -36,9 +36,12 @@ if(NOT WIN32)
   # The sections that both pages share are kept once, in man/*.mdoc.
   file(READ man/exit-status.mdoc KESTRIX_MAN_EXIT_STATUS)
   file(READ man/security.mdoc KESTRIX_MAN_SECURITY)
+  file(READ man/caveats.mdoc KESTRIX_MAN_CAVEATS)
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_EXIT_STATUS "${KESTRIX_MAN_EXIT_STATUS}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_SECURITY "${KESTRIX_MAN_SECURITY}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS man/exit-status.mdoc man/security.mdoc)
+  string(REGEX REPLACE "\n$" "" KESTRIX_MAN_CAVEATS "${KESTRIX_MAN_CAVEATS}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc)
   foreach(page kestrix.1 dekestrix.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
