@@ -97,7 +97,9 @@ for program in kestrix dekestrix; do
   # The installed file is the key: it must be the file the build made.
   cmp "$prefix/bin/$program" "$build/$([ $program = kestrix ] && echo encryptor || echo decryptor)/$program"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>&1) || fail "man -l $program.1 failed"
-  grep -q "SECURITY" <<<"$page" || fail "man -l $program.1 shows no SECURITY section"
+  for section in "EXIT STATUS" SECURITY CAVEATS; do
+    grep -q "^$section\$" <<<"$page" || fail "man -l $program.1 shows no $section section"
+  done
   grep -q "^Kestrix $version  .*  Kestrix $version\$" <<<"$page" || fail "man -l $program.1 does not name Kestrix $version in its footer"
   grep -q "^${program^^}(1)  .*Kestrix General Commands Manual" <<<"$page" || fail "man -l $program.1 does not name Kestrix in its header"
 done
