@@ -2,14 +2,19 @@
 # (cmake/PackageConfig.cmake.in): Debian wants man pages and the changelog
 # compressed with gzip -9n (no name, no time stamp, so the package does not
 # depend on when it was made), and the copyright file beside the documents.
+# Both copies get 0644 whatever the modes of the source tree (a checkout
+# under umask 002 has 0664 files); gzip keeps the mode.
 if(NOT KESTRIX_DEBIAN_LAYOUT)
   return()
 endif()
 set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 file(GLOB pages "${root}/${KESTRIX_MANDIR}/man1/*.1")
+set(mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(COPY_FILE "${KESTRIX_PACKAGING_DIR}/changelog" "${root}/${KESTRIX_DOCDIR}/changelog")
+file(CHMOD "${root}/${KESTRIX_DOCDIR}/changelog" PERMISSIONS ${mode})
 foreach(file IN LISTS pages ITEMS "${root}/${KESTRIX_DOCDIR}/changelog")
   execute_process(COMMAND gzip -9nf "${file}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 file(COPY_FILE "${KESTRIX_PACKAGING_DIR}/copyright" "${root}/${KESTRIX_DOCDIR}/copyright")
+file(CHMOD "${root}/${KESTRIX_DOCDIR}/copyright" PERMISSIONS ${mode})

@@ -1,5 +1,7 @@
 # `cpack` in the build directory, or `cpack --preset release`, makes
-# kestrix_<version>_<arch>.deb and kestrix-<version>-Linux-<arch>.tar.gz.
+# kestrix_<version>_<arch>.deb and kestrix-<version>-Linux-<arch>.tar.gz; in a
+# Windows build (`cpack --preset windows-release`), kestrix-<version>-win64.zip,
+# one folder of that name.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -19,10 +21,16 @@ This is not cryptographic protection: it hides contents from a casual look
 and does not stand up to anyone who sets out to break it.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_PACKAGE_FILE_NAME "kestrix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_PACKAGE_VERSION ${KESTRIX_VERSION})
+if(WIN32)
+  set(CPACK_PACKAGE_FILE_NAME "kestrix-${KESTRIX_VERSION}-win64")
+else()
+  set(CPACK_PACKAGE_FILE_NAME "kestrix-${KESTRIX_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+endif()
 set(CPACK_STRIP_FILES OFF) # the Release programs are stripped as they are linked
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${KESTRIX_PACKAGE_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -19,7 +19,7 @@ constexpr std::string_view kEncryptorLines[] = {
     "if the default output file already exists, it will ask you",
     "to input another.",
     "Copyright (C) the Kestrix developers",
-    "Kestrix " KESTRIX_VERSION ", released on " KESTRIX_RELEASE_DATE,
+    KESTRIX_VERSION_LINE,
     "Kestrix is the property of the Kestrix project",
 };
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Release programs and their packages, then checks what a user gets:
-# the man pages are lint-clean, `cmake --install` gives a tree whose programs
-# run and whose man pages open, the bash completion offers the right names,
-# the .deb passes lintian and its unpacked programs run, the .tar.gz holds the
-# install tree, and a second build of the same sources in a directory of
-# another length gives byte-identical programs (the program file is the key).
+# Builds the Release programs and their packages as a user does, from the
+# sources alone: a `git archive` of what git would commit (HEAD with the
+# staged and unstaged changes of tracked files), unpacked and built under
+# umask 002, so that neither the working tree's modes nor its build
+# directories play a part. Then checks what a user gets: the man pages are
+# lint-clean, `cmake --install` gives a tree whose programs run and whose
+# man pages open, whose modes do not depend on the umask, the bash
+# completion offers the right names, the .deb passes lintian without a
+# warning and its unpacked programs run, the .tar.gz holds the install tree,
+# and a second build of the same sources in a directory of another length
+# gives byte-identical programs (the program file is the key).
 #
 # Needs cmake, g++, mandoc, lintian, dpkg-dev, man-db and git; .ci/run installs
 # them. Run it from anywhere: bash scripts/package-check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=build/release
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -38,30 +42,48 @@ round_trip() {
   echo "round trip with $bin: \$REPORT.TXT is identical to REPORT.TXT"
 }
 
-step "Release build and packages (cmake --workflow --preset package)"
-cmake --workflow --preset package >"$scratch/package.log" 2>&1 || {
+# Unpacks the sources into directory $1 as `git archive` gives them, under
+# umask 002: files 0664, directories 0775.
+snapshot=$(git -c user.name=package-check -c user.email=package-check@kestrix.invalid stash create)
+snapshot=${snapshot:-HEAD}
+unpack_sources() {
+  (umask 002 && mkdir -p "$1" && git archive "$snapshot" | tar -x -C "$1")
+}
+
+step "Release build and packages from git archive $(git rev-parse --short "$snapshot") under umask 002"
+source_dir=$scratch/source/kestrix
+unpack_sources "$source_dir"
+(umask 002 && cd "$source_dir" && cmake --workflow --preset package) >"$scratch/package.log" 2>&1 || {
   cat "$scratch/package.log"
   fail "the package workflow failed"
 }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/kestrix_${version}_$(dpkg --print-architecture).deb
+build=$source_dir/build/release
+# The version as the usage screen shows it (1.1.0-dev) and as dpkg does (1.1.0~dev).
+version=$(sed -n 's/^KESTRIX_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+package_version=$(sed -n 's/^KESTRIX_PACKAGE_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
+deb=$build/kestrix_${package_version}_$(dpkg --print-architecture).deb
 tgz=$build/kestrix-$version-Linux-$(uname -m).tar.gz
 ls -l "$deb" "$tgz"
 
 step "The usage screen names version $version"
 usage=$(detached "$build/encryptor/kestrix" 2>&1 </dev/null)
-grep -q "^Kestrix $version, released on " <<<"$usage" ||
+grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
 
 step "Man pages: mandoc -Tlint"
 # From the pages' own directory, so that each page's reference to the other
 # is found.
-(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1) || fail "mandoc -Tlint reports the above"
-echo "clean"
+# One style note is kept on purpose: the pages name the project and its
+# version in .Os, where a page of a BSD's base system names nothing.
+lint=$(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1 2>&1) || true
+kept=": STYLE: operating system explicitly specified: Os Kestrix ("
+rest=$(grep -vF "$kept" <<<"$lint" || true)
+[ -z "$rest" ] || fail "mandoc -Tlint reports:"$'\n'"$rest"
+echo "clean but for the style note on .Os"
 
 step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+(umask 002 && cmake --install "$build" --prefix "$prefix" >/dev/null)
 expected=(
   bin/kestrix bin/dekestrix
   share/man/man1/kestrix.1 share/man/man1/dekestrix.1
@@ -75,9 +97,21 @@ for program in kestrix dekestrix; do
   # The installed file is the key: it must be the file the build made.
   cmp "$prefix/bin/$program" "$build/$([ $program = kestrix ] && echo encryptor || echo decryptor)/$program"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>&1) || fail "man -l $program.1 failed"
-  grep -q "SECURITY" <<<"$page" || fail "man -l $program.1 shows no SECURITY section"
+  for section in "EXIT STATUS" SECURITY CAVEATS; do
+    grep -q "^$section\$" <<<"$page" || fail "man -l $program.1 shows no $section section"
+  done
+  grep -q "^Kestrix $version  .*  Kestrix $version\$" <<<"$page" || fail "man -l $program.1 does not name Kestrix $version in its footer"
+  grep -q "^${program^^}(1)  .*Kestrix General Commands Manual" <<<"$page" || fail "man -l $program.1 does not name Kestrix in its header"
 done
 echo "installed: ${expected[*]}"
+# The modes are set by the install, not by the umask: the same tree under
+# umask 077 has the same modes, programs and directories 0755, files 0644.
+modes() { (cd "$1" && find . -printf '%m %p\n' | sort -k2); }
+(umask 077 && cmake --install "$build" --prefix "$scratch/prefix-077" >/dev/null)
+diff <(modes "$prefix") <(modes "$scratch/prefix-077") || fail "the install's modes depend on the umask"
+odd=$(modes "$prefix" | awk '!($1 == 755 || $1 == 644)')
+[ -z "$odd" ] || fail "modes other than 0755 and 0644 in the install tree: $odd"
+echo "modes: the same under umask 002 and 077, only 0755 and 0644"
 round_trip "$prefix/bin" "$scratch/installed"
 
 step "bash completion"
@@ -120,7 +154,8 @@ for file in usr/bin/kestrix usr/bin/dekestrix usr/share/man/man1/kestrix.1.gz \
   usr/share/bash-completion/completions/dekestrix; do
   grep -q " \./$file\$" "$scratch/deb-contents" || fail "the .deb lacks /$file"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb's version is not $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || fail "the .deb's version is not $package_version"
+
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the .deb's section is not utils"
 grep -q libc6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the .deb's dependencies lack libc6"
 
@@ -137,29 +172,29 @@ unpacked=$scratch/deb
 dpkg-deb -x "$deb" "$unpacked"
 cmp "$unpacked/usr/bin/kestrix" "$prefix/bin/kestrix"
 MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/kestrix.1.gz" >/dev/null
+zcat "$unpacked/usr/share/doc/kestrix/changelog.gz" | head -1 | grep -q "^kestrix ($package_version) " ||
+  fail "the changelog does not begin with version $package_version"
 round_trip "$unpacked/usr/bin" "$scratch/unpacked"
 
 step "The .tar.gz holds the install tree"
 tar -xzf "$tgz" -C "$scratch"
 diff -r "$prefix" "$scratch/kestrix-$version-Linux-$(uname -m)" || fail "the .tar.gz differs from the install tree"
-echo "same as cmake --install"
+odd=$(tar -tvzf "$tgz" | awk '!($1 == "drwxr-xr-x" || $1 == "-rwxr-xr-x" || $1 == "-rw-r--r--")')
+[ -z "$odd" ] || fail "modes other than 0755 and 0644 in the .tar.gz: $odd"
+echo "same as cmake --install, modes 0755 and 0644"
 
 step "Reproducible programs: the same sources built in a second directory"
-# A directory whose path length differs from this tree's, so that any path
-# left in a program would change its bytes.
+# A directory whose path length differs from the first one's, so that any
+# path left in a program would change its bytes.
 copy=$scratch/reproducibility-check/kestrix-source
-[ ${#copy} -ne ${#root} ] || copy=${copy}-x
-mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  xargs -0 cp --parents -t "$copy"
+unpack_sources "$copy"
 (cd "$copy" && cmake --preset release && cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }
 for program in encryptor/kestrix decryptor/dekestrix; do
-  cmp "$build/$program" "$copy/$build/$program" || fail "$program differs between $root and $copy"
-  echo "$program: identical in $root and $copy ($(sha256sum <"$build/$program" | cut -c1-16)...)"
+  cmp "$build/$program" "$copy/build/release/$program" || fail "$program differs between $source_dir and $copy"
+  echo "$program: identical in $source_dir and $copy ($(sha256sum <"$build/$program" | cut -c1-16)...)"
 done
 file "$build/encryptor/kestrix"
 

@@ -18,7 +18,7 @@ inline const std::string kEncryptorScreen =
     "if the default output file already exists, it will ask you\n"
     "to input another.\n"
     "Copyright (C) the Kestrix developers\n"
-    "Kestrix 1.0.0, released on 21 December 2026\n"
+    "Kestrix 1.1.0-dev, in development since 21 December 2026\n"
     "Kestrix is the property of the Kestrix project\n";
 
 inline const std::string kDecryptorScreen =
@@ -32,7 +32,7 @@ inline const std::string kDecryptorScreen =
     "the resulting encrypted file will have the same filename\n"
     "as the original file, but with an extry $ in the front.\n"
     "Copyright (C) the Kestrix developers\n"
-    "Kestrix 1.0.0, released on 21 December 2026\n"
+    "Kestrix 1.1.0-dev, in development since 21 December 2026\n"
     "Kestrix is the property of the Kestrix project\n";
 
 } // namespace e2e
