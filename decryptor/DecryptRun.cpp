@@ -1,5 +1,8 @@
 #include "decryptor/DecryptRun.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "cipher/NameHeader.h"
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
@@ -15,6 +18,17 @@ struct Buffers {
   uint8_t output[BlockSize];
 };
 
+// The files this run has restored. Two enciphered files of one plain file
+// carry one name (and on Windows "R.TXT" and "r.txt" are one file): the later
+// would replace the earlier's output, so it is refused instead.
+std::vector<sys::FileId> gRestored;
+
+bool RestoredInThisRun(const std::string &outputName) {
+  sys::FileId id;
+  return sys::IdentityOf(outputName, id) &&
+         std::find(gRestored.begin(), gRestored.end(), id) != gRestored.end();
+}
+
 // Creates the output under the restored name: made anew, or an existing
 // regular file replaced as before. Anything else under that name, a link,
 // FIFO, device, directory or socket, or a name that designates the input or
@@ -29,6 +43,10 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
     sys::EntryKind kind = sys::KindOfEntry(outputName);
     if (kind == sys::EntryKind::Other)
       break;
+    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(outputName)) {
+      RefuseMatch(match, " would be restored over a file this run has restored.");
+      return false;
+    }
     if (CreateOutput(files, outputName,
                      kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace))
       return true;
@@ -54,6 +72,12 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
   std::string storedName;
   for (size_t i = 1; i <= length; ++i)
     storedName.push_back(static_cast<char>(Decipher(block[i], NextDelta(files.stream))));
+  // No system's names hold a NUL, so no encryptor stored one: the usual sign
+  // of a wrong key file.
+  if (storedName.find('\0') != std::string::npos) {
+    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    return 0;
+  }
   if (!CreateRestored(match, files, DecipheredName(storedName)))
     return 0;
   return NameHeaderSize(length);
@@ -87,9 +111,13 @@ void DecryptMatch(const Match &match) {
     if (n < ShortBlockLimit)
       break;
   }
-  if (headerDone && !PublishOutput(files)) {
-    sys::ConsoleWriteLineEnd(); // after the progress line
-    RefuseMatch(match, " was not restored: its output name was taken meanwhile.");
+  if (headerDone) {
+    if (PublishOutput(files)) {
+      gRestored.push_back(files.output.id);
+    } else {
+      sys::ConsoleWriteLineEnd(); // after the progress line
+      RefuseMatch(match, " was not restored: its output name was taken meanwhile.");
+    }
   }
   CloseMatch(files);
 }
@@ -97,5 +125,6 @@ void DecryptMatch(const Match &match) {
 } // namespace
 
 void DecryptRun(std::string argument, std::string keyFileName) {
+  gRestored.clear();
   ForEachMatch(argument, keyFileName, DecryptMatch);
 }

@@ -17,6 +17,8 @@ bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
     return sys::StandardOutputTakesData();
   // Never through a link, and never into a device, FIFO or directory: the
   // data would go somewhere other than a file under this name.
+  if (sys::NamesDevice(answer))
+    return false;
   sys::EntryKind kind = sys::KindOfEntry(answer);
   if (kind == sys::EntryKind::Other || sys::CreationTest(answer) != 0)
     return false;

@@ -46,6 +46,24 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
 enum class EntryKind { Missing, RegularFile, Other };
 EntryKind KindOfEntry(const std::string &name);
 
+// Whether the system takes the name, as a user types it, for a device rather
+// than a file: on Windows "CON", "NUL", "COM1", "con.txt", "CONOUT$" and the
+// "\\.\" and "\\?\" forms. Linux has no such names: its devices are
+// entries of their own, which KindOfEntry tells.
+bool NamesDevice(const std::string &name);
+
+// What makes a file itself, whatever its names: the device or volume and the
+// file's number on it.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId &) const = default;
+};
+
+// The identity of the file the name designates, through any spelling, path or
+// link; false when there is none.
+bool IdentityOf(const std::string &name, FileId &id);
+
 // What an output expects to find under its name.
 enum class Creation {
   New,     // no entry: the name is taken only if it is still free when published
@@ -63,6 +81,8 @@ struct Output {
   Creation creation = Creation::New;
   // The hidden name of the unpublished file, where the system gives it one.
   std::string ownName;
+  // Once published: the identity of the file under the name.
+  FileId id;
 };
 
 // Makes the output's own file, to be written whole and then published under
@@ -80,7 +100,8 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
 // replacing its entry only, so that no file under it is opened or changed.
 // kErrorFileExists when the name no longer takes it (taken since it was free;
 // a directory since it was a file): the own file is discarded and nothing
-// under the name is touched. Closes the output either way.
+// under the name is touched. Closes the output either way; a published file
+// leaves its identity in the output.
 int TryPublishOutput(Output &output, const File &like);
 
 // Closes and removes the unpublished own file; the name is left as it is.

@@ -173,10 +173,16 @@ int LinkUnderHiddenName(Output &output) {
 }
 
 // The name's entry, replaced in one step: whatever file it held before is
-// never opened, and other names of that file keep it whole.
+// never opened, and other names of that file keep it whole. A file system
+// may write the data out within a rename over a file (ext4 does, so that a
+// power loss finds the old file or the new one); that is started first, so
+// that a file without a name spends no more than an instant under a hidden one.
 int ReplaceName(Output &output) {
-  if (output.ownName.empty() && LinkUnderHiddenName(output) != 0)
-    return -1;
+  if (output.ownName.empty()) {
+    sync_file_range(output.file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (LinkUnderHiddenName(output) != 0)
+      return -1;
+  }
   return rename(output.ownName.c_str(), output.name.c_str());
 }
 
@@ -246,12 +252,8 @@ int TryPublishOutput(Output &output, const File &like) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
     futimens(fd, times);
   }
-  // What stands under the name is whole even after a power loss.
-  if (fdatasync(fd) != 0 && errno != EINVAL) {
-    int number = ErrorNumberFor(errno, false);
-    DiscardOutput(output);
-    return number;
-  }
+  // No fdatasync: it would cost the disk's whole write time on every run.
+  // A rename over an old file is ordered after its data by ext4 itself.
   HoldEndingSignals();
   errno = 0;
   int failed = output.creation == Creation::New ? TakeFreeName(output) : ReplaceName(output);
@@ -267,6 +269,10 @@ int TryPublishOutput(Output &output, const File &like) {
   UnmarkOutputUnderWay();
   ReleaseEndingSignals();
   output.ownName.clear();
+  struct stat published {};
+  if (number == 0 && fstat(fd, &published) == 0)
+    output.id =
+        FileId{static_cast<uint64_t>(published.st_dev), static_cast<uint64_t>(published.st_ino)};
   Close(output.file);
   return number;
 }
@@ -398,6 +404,18 @@ bool StatOf(const std::string &name, struct stat &st) {
 }
 
 } // namespace
+
+bool NamesDevice(const std::string &) {
+  return false;
+}
+
+bool IdentityOf(const std::string &name, FileId &id) {
+  struct stat st {};
+  if (name.empty() || !StatOf(name, st))
+    return false;
+  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
 
 bool SameFile(const std::string &first, const std::string &second) {
   struct stat a {

@@ -25,37 +25,6 @@ bool IsFileEntry(const WIN32_FIND_DATAW &entry) {
          (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool IsSeparator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
-
-// The "\\?\" form of the directory part's full path, followed by the last
-// component as it was given: the system's own rules for a plain name (dots
-// and blanks at its end dropped, "NUL" or "COM1.cpt" a device) must not turn
-// the name into another entry than the one named.
-bool VerbatimName(const std::string &directoryPart, const std::string &last, std::wstring &wide) {
-  std::wstring directory, lastWide;
-  if (!ToWide(directoryPart.empty() ? "." : directoryPart, directory) || !ToWide(last, lastWide))
-    return false;
-  DWORD size = GetFullPathNameW(directory.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return false;
-  std::wstring full(size, L'\0');
-  DWORD written = GetFullPathNameW(directory.c_str(), size, full.data(), nullptr);
-  if (written == 0 || written >= size)
-    return false;
-  full.resize(written);
-  if (!IsSeparator(full.back()))
-    full.push_back(L'\\');
-  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
-    wide = L"\\\\?\\" + full.substr(4) + lastWide;
-  else if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
-    wide = L"\\\\?\\UNC\\" + full.substr(2) + lastWide; // \\server\share\...
-  else
-    wide = L"\\\\?\\" + full + lastWide;
-  return true;
-}
-
 } // namespace
 
 // Every entry of the directory part, matched by the shared matcher: the
@@ -96,7 +65,7 @@ int LookUpName(const std::string &name, std::vector<std::string> &names) {
   std::wstring wide;
   if (last.empty())
     return 0;
-  if (name.find('\0') != std::string::npos || !VerbatimName(name.substr(0, lastStart), last, wide))
+  if (!SystemName(name, wide))
     return kErrorInvalidName;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {

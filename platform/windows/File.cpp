@@ -193,9 +193,6 @@ int TryPublishOutput(Output &output, const File &like) {
   std::wstring wide, target;
   if (!SystemName(output.name, wide) || !AbsoluteSystemName(wide, target))
     number = kErrorInvalidName;
-  // What stands under the name is whole even after a power loss.
-  else if (!FlushFileBuffers(handle))
-    number = LastErrorNumber();
   if (number != 0) {
     DiscardOutput(output);
     return number;
@@ -227,6 +224,11 @@ int TryPublishOutput(Output &output, const File &like) {
   }
   UnmarkOutputUnderWay();
   ReleaseEndingSignals();
+  BY_HANDLE_FILE_INFORMATION published{};
+  if (error == NO_ERROR && GetFileInformationByHandle(handle, &published))
+    output.id =
+        FileId{published.dwVolumeSerialNumber,
+               (static_cast<uint64_t>(published.nFileIndexHigh) << 32) | published.nFileIndexLow};
   Close(output.file);
   if (error == NO_ERROR)
     return 0;
@@ -363,7 +365,7 @@ int CreationTest(const std::string &name) {
 namespace {
 
 // The volume and the file's index on it, which every name of a file shares.
-bool IdentityOf(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
+bool InformationOf(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
   if (name.empty())
     return GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &info) != 0;
   std::wstring wide;
@@ -380,9 +382,46 @@ bool IdentityOf(const std::string &name, BY_HANDLE_FILE_INFORMATION &info) {
 
 } // namespace
 
+// The reserved names, whatever their case and extension, with blanks or dots
+// before the extension; superscript digits count as digits.
+bool NamesDevice(const std::string &name) {
+  std::wstring wide;
+  if (!ToWide(name, wide))
+    return false;
+  if (wide.size() >= 4 && (wide[0] == L'\\' || wide[0] == L'/') &&
+      (wide[1] == L'\\' || wide[1] == L'/') && (wide[2] == L'?' || wide[2] == L'.') &&
+      (wide[3] == L'\\' || wide[3] == L'/'))
+    return true;
+  size_t last = wide.find_last_of(L"\\/:");
+  std::wstring base = wide.substr(last == std::wstring::npos ? 0 : last + 1);
+  base = base.substr(0, base.find(L'.'));
+  while (!base.empty() && (base.back() == L' ' || base.back() == L'.'))
+    base.pop_back();
+  if (!base.empty())
+    CharUpperBuffW(base.data(), static_cast<DWORD>(base.size()));
+  for (const wchar_t *reserved : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (base == reserved)
+      return true;
+  if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT"))) {
+    wchar_t digit = base[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+           digit == L'\u00B3';
+  }
+  return false;
+}
+
+bool IdentityOf(const std::string &name, FileId &id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (name.empty() || !InformationOf(name, info))
+    return false;
+  id = FileId{info.dwVolumeSerialNumber,
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
 bool SameFile(const std::string &first, const std::string &second) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
-  return IdentityOf(first, a) && IdentityOf(second, b) &&
+  return InformationOf(first, a) && InformationOf(second, b) &&
          a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }

@@ -32,9 +32,6 @@ std::string ToUtf8(std::wstring_view wide) {
 
 namespace {
 
-// Below this many units every call takes the plain form.
-constexpr size_t kPlainPathLimit = MAX_PATH - 12;
-
 bool IsSeparator(wchar_t c) {
   return c == L'\\' || c == L'/';
 }
@@ -54,23 +51,36 @@ bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute) {
   if (written == 0 || written >= size)
     return false;
   full.resize(written);
-  if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
+  if (full.starts_with(L"\\\\.\\"))
+    absolute = L"\\\\?\\" + full.substr(4);
+  else if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
     absolute = L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
   else
     absolute = L"\\\\?\\" + full;
   return true;
 }
 
-// The "\\?\" form turns off the system's own name parsing, so it is built from
-// the full path, which the system has already made absolute and cleaned.
+// The "\\?\" form of the directory part's full path, which the system has made
+// absolute and cleaned, followed by the last component exactly as given: the
+// system's own rules for a plain name (dots and blanks at its end dropped,
+// "NUL" or "COM1.cpt" a device) never turn it into another entry than the one
+// a search found or a run names, and no path is too long for the plain form.
 bool SystemName(const std::string &name, std::wstring &wide) {
   if (name.find('\0') != std::string::npos || !ToWide(name, wide))
     return false;
-  if (wide.size() < kPlainPathLimit)
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
     return true;
-  // Otherwise the plain form, which fails with the system's own error.
-  if (std::wstring absolute; AbsoluteSystemName(wide, absolute))
-    wide = absolute;
+  size_t last = wide.find_last_of(L"\\/:");
+  size_t lastStart = last == std::wstring::npos ? 0 : last + 1;
+  if (lastStart == wide.size())
+    return true; // no last component: the plain form, and the system's own answer
+  std::wstring directory = lastStart == 0 ? std::wstring(L".") : wide.substr(0, lastStart);
+  std::wstring full;
+  if (!AbsoluteSystemName(directory, full))
+    return true;
+  if (!IsSeparator(full.back()))
+    full.push_back(L'\\');
+  wide = full + wide.substr(lastStart);
   return true;
 }
 

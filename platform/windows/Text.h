@@ -11,9 +11,10 @@ bool ToWide(std::string_view text, std::wstring &wide);
 // Units that are no character (a lone surrogate) become U+FFFD.
 std::string ToUtf8(std::wstring_view wide);
 
-// The name as the file calls take it: UTF-16, and in the "\\?\" form when it
-// is too long for the plain form. False for a name that is not UTF-8 or holds
-// a NUL, which no file can have.
+// The name as the file calls take it: UTF-16, in the "\\?\" form of its
+// directory's full path followed by its last component exactly as given, so
+// that the entry opened is the one named, whatever its name. False for a name
+// that is not UTF-8 or holds a NUL, which no file can have.
 bool SystemName(const std::string &name, std::wstring &wide);
 
 // The absolute "\\?\" form of a system name, made from its full path. False

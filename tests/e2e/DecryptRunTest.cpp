@@ -95,9 +95,10 @@ TEST_P(DecryptStoredName, RestoresUnderDollarAndTheBareNameHere) {
 INSTANTIATE_TEST_SUITE_P(StoredNames, DecryptStoredName, testing::ValuesIn(kStoredNameCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
-// Two matches that carry the same name: the later one replaces the earlier
-// one's output, which replaced a longer file of that name, without a question.
-TEST(DecryptSameStoredName, LaterMatchReplacesTheOutput) {
+// Two matches that carry the same name: the earlier one replaces a longer
+// file of that name without a question; the later one would replace the
+// earlier one's output, which this run restored, and is refused instead.
+TEST(DecryptSameStoredName, LaterMatchIsRefused) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   const std::string first = Pattern(20000, 1);
@@ -105,12 +106,34 @@ TEST(DecryptSameStoredName, LaterMatchReplacesTheOutput) {
   sandbox.WriteFile("A.cpt", EncipheredForm(key, "REPORT.TXT", first));
   sandbox.WriteFile("B.cpt", EncipheredForm(key, "REPORT.TXT", second));
   sandbox.WriteFileOfSize("$REPORT.TXT", 30000, 3);
+  const std::string third = Pattern(400, 4);
+  sandbox.WriteFile("C.cpt", EncipheredForm(key, "C.TXT", third));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
                            Decrypting("A.cpt") + Progress({75, 100, 100}) + Decrypting("B.cpt") +
-                               Progress({100})));
-  expected["$REPORT.TXT"] = second;
+                               "B.cpt would be restored over a file this run has restored.\n" +
+                               Decrypting("C.cpt") + Progress({100})));
+  expected["$REPORT.TXT"] = first;
+  expected["$C.TXT"] = third;
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
+
+// A stored name that holds a NUL byte, which no name can hold, was not stored
+// by an encryptor (a wrong key file gives such names): the match is refused
+// and the run goes on.
+TEST(DecryptStoredNameWithNul, IsNotEncrypted) {
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  sandbox.WriteFile("A.cpt", EncipheredForm(key, std::string("A\0B.TXT", 7), Pattern(300, 1)));
+  const std::string next = Pattern(300, 2);
+  sandbox.WriteFile("Y.cpt", EncipheredForm(key, "Y.TXT", next));
+  Tree expected = Snapshot(sandbox);
+  RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
+  EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
+                           Decrypting("A.cpt") + "A.cpt Is not encrypted or is misnamed.\n" +
+                               Decrypting("Y.cpt") + Progress({100})));
+  expected["$Y.TXT"] = next;
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 

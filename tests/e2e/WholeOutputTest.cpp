@@ -304,8 +304,8 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
-    ASSERT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input, output}) ||
-                HoldsExactly(sandbox, {"kestrix.exe", input}));
+    const testing::AssertionResult named = HoldsExactly(sandbox, {"kestrix.exe", input, output});
+    ASSERT_TRUE(named || HoldsExactly(sandbox, {"kestrix.exe", input})) << named.message();
     if (sandbox.Exists(output)) {
       const std::string held = sandbox.ReadFile(output);
       ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
