@@ -95,11 +95,12 @@ TEST(WinePromptDeviceNames, AreRefused) {
   const std::vector<std::string> devices{"CON",     "CONOUT$",  "conin$",           "COM1", "AUX",
                                          "con.txt", "nul .cpt", "\\\\?\\Z:\\x.cpt", "lpt1"};
   const std::string prompt = e2e::PromptFor("REPORT.cpt");
-  std::vector<e2e::Action> script{WaitFor(prompt)};
+  // Without a console the text has CR LF line ends: the waits take none.
+  std::vector<e2e::Action> script{WaitFor("Enter a new output file name.")};
   std::string console = prompt;
   for (const std::string &device : devices) {
     script.push_back(Send(device + "\n"));
-    script.push_back(WaitFor(e2e::kTryAgain));
+    script.push_back(WaitFor("Try again."));
     console += e2e::kTryAgain;
   }
   script.push_back(Send("GOOD.cpt\n"));
