@@ -41,9 +41,13 @@ std::string StraceUnavailable() {
   return why;
 }
 
+// The leak check of a sanitizer build cannot work under ptrace: it is off
+// for a traced program.
+const char *const kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 std::vector<std::string> Traced(const char *program, const std::string &argument,
                                 const std::string &injection) {
-  return {"-qq", "-o",      "/dev/null", "-e",    "trace=" + kNamingCalls,
+  return {"-qq", "-o",      "/dev/null", "-E",    kNoLeakCheck, "-e", "trace=" + kNamingCalls,
           "-e",  injection, program,     argument};
 }
 
@@ -198,8 +202,8 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
   const std::string prompt = PromptFor("R.cpt");
   RunResult result =
       sandbox.Run(kStrace,
-                  {"-qq", "-o", "/dev/null", "-P", "NEW.cpt", "-e", "trace=openat", "-e",
-                   "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
+                  {"-qq", "-o", "/dev/null", "-E", kNoLeakCheck, "-P", "NEW.cpt", "-e",
+                   "trace=openat", "-e", "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
                   RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("NEW.cpt\n")}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
   EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
