@@ -8,7 +8,6 @@
 #include "front/MatchFrame.h"
 #include "front/Progress.h"
 #include "front/ProtectedFiles.h"
-#include "platform/Console.h"
 #include "platform/File.h"
 
 namespace {
@@ -111,14 +110,9 @@ void DecryptMatch(const Match &match) {
     if (n < ShortBlockLimit)
       break;
   }
-  if (headerDone) {
-    if (PublishOutput(files)) {
-      gRestored.push_back(files.output.id);
-    } else {
-      sys::ConsoleWriteLineEnd(); // after the progress line
-      RefuseMatch(match, " was not restored: its output name was taken meanwhile.");
-    }
-  }
+  if (headerDone &&
+      PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))
+    gRestored.push_back(files.output.id);
   CloseMatch(files);
 }
 

@@ -5,7 +5,6 @@
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
 #include "front/Progress.h"
-#include "platform/Console.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
@@ -73,10 +72,7 @@ void EncryptMatch(const Match &match) {
     if (count < ShortBlockLimit)
       break;
   }
-  if (!PublishOutput(files)) {
-    sys::ConsoleWriteLineEnd(); // after the progress line
-    RefuseMatch(match, " was not encrypted: its output name was taken meanwhile.");
-  }
+  PublishOutput(match, files, " was not encrypted: its output name was taken meanwhile.");
   CloseMatch(files);
 }
 

@@ -32,8 +32,11 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
   return true;
 }
 
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
-  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output);
+namespace {
+
+// False for a name that no longer holds what the output expects; any other
+// failure ends the program.
+bool UnlessTaken(int number) {
   if (number == sys::kErrorFileExists)
     return false;
   if (number != 0)
@@ -41,13 +44,18 @@ bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creatio
   return true;
 }
 
-bool PublishOutput(MatchFiles &files) {
-  int number = sys::TryPublishOutput(files.output, files.input);
-  if (number == sys::kErrorFileExists)
-    return false;
-  if (number != 0)
-    sys::RunError(number);
-  return true;
+} // namespace
+
+bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+  return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output));
+}
+
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal) {
+  if (UnlessTaken(sys::TryPublishOutput(files.output, files.input)))
+    return true;
+  sys::ConsoleWriteLineEnd(); // after the progress line
+  RefuseMatch(match, refusal);
+  return false;
 }
 
 void ShowMatchLine(std::string_view action, const Match &match) {

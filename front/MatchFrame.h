@@ -51,8 +51,9 @@ bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creatio
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name
 // meanwhile, or put a directory under a replaced one): the output is dropped,
-// nothing under the name is touched, and the run says so for the match.
-bool PublishOutput(MatchFiles &files);
+// nothing under the name is touched, and the match is refused with the
+// message, on a line of its own.
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal);
 
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
