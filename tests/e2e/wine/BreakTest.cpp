@@ -95,9 +95,9 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   e2e::fault::SetFileSize(sandbox, input, kLongFileSize);
 
   // The other program waits for the output from before the run to after it.
-  // It runs beside the harness, with no console: a wine program the harness
-  // runs keeps wine's services, which the program on the terminal starts,
-  // and so that program's terminal, open until it ends.
+  // It runs beside the harness, its streams on /dev/null: while a wine
+  // program that the harness runs is alive, the harness sees the program on
+  // the terminal end only when that one ends too.
   const pid_t holder = StartBeside(sandbox, kFileHolder, encrypting ? "BIG.cpt" : "$BIG.TXT");
   for (int wait = 0; wait < 2000 && !sandbox.Exists("holding"); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
