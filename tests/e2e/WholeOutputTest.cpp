@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +266,12 @@ pid_t Start(const std::string &directory, const char *program, const std::string
   return pid;
 }
 
+// ".kestrix-", 16 hexadecimal digits, ".part".
+bool IsHiddenOwnName(const std::string &entry) {
+  static const std::regex hidden("\\.kestrix-[0-9a-f]{16}\\.part");
+  return std::regex_match(entry, hidden);
+}
+
 class KilledOutright : public testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
@@ -308,8 +316,22 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
-    const testing::AssertionResult named = HoldsExactly(sandbox, {"kestrix.exe", input, output});
-    ASSERT_TRUE(named || HoldsExactly(sandbox, {"kestrix.exe", input})) << named.message();
+    // A complete output that replaces a name holds a hidden name of its own
+    // for the instant between its link and its rename (no call renames an
+    // unnamed file over another); a kill there leaves it, whole.
+    std::vector<std::string> entries = sandbox.List();
+    if (c.replacing) {
+      std::erase_if(entries, [&](const std::string &entry) {
+        return IsHiddenOwnName(entry) && sandbox.ReadFile(entry) == complete;
+      });
+    }
+    const std::vector<std::string> expected{"kestrix.exe", input, output};
+    const std::vector<std::string> expectedWithoutOutput{"kestrix.exe", input};
+    std::vector<std::string> sortedExpected = expected, sortedWithout = expectedWithoutOutput;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    std::sort(sortedWithout.begin(), sortedWithout.end());
+    ASSERT_TRUE(entries == sortedExpected || entries == sortedWithout)
+        << "the directory holds " << testing::PrintToString(entries);
     if (sandbox.Exists(output)) {
       const std::string held = sandbox.ReadFile(output);
       ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
