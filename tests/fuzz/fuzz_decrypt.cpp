@@ -8,9 +8,11 @@
 //   - a file of fewer than 128 bytes, or of fewer than 1 + L (L the
 //     deciphered length byte), creates nothing and ends nothing;
 //   - an empty key file ends the program with status 1 and creates nothing;
-//   - a stored name that the system refuses (a NUL byte in its last
-//     component, or "$" + that component longer than the system's longest
-//     name) ends it with run-time error 123 and creates nothing;
+//   - a stored name holding a NUL byte anywhere is no name: the match is
+//     refused as not enciphered, which creates nothing and ends nothing;
+//   - a stored name that the system refuses ("$" + its last component
+//     longer than the system's longest name) ends it with run-time error 123
+//     and creates nothing;
 //   - otherwise exactly one more entry exists, "$" followed by the stored
 //     name's last component (after its last "/"; "\" and ":" are ordinary
 //     characters of a Linux name and stay), holding the decipherment of every
@@ -149,9 +151,11 @@ Expected Expect(const Case &shaped) {
     return expected;
   for (size_t i = 1; i <= length; ++i)
     expected.storedName.push_back(static_cast<char>(plain::Deciphered(file[i], deltas[i])));
+  if (expected.storedName.find('\0') != std::string::npos)
+    return expected;
   const std::string bare = LastComponent(expected.storedName);
   expected.outputName = "$" + bare;
-  if (bare.find('\0') != std::string::npos || expected.outputName.size() > gNameMax) {
+  if (expected.outputName.size() > gNameMax) {
     expected.status = kInvalidNameStatus;
     return expected;
   }
