@@ -30,11 +30,23 @@ sigset_t gEndingSignals; // blocked while an ending handler runs
 
 // The signals whose default action ends a program, but for SIGKILL, which no
 // program can catch, and the real-time ones, whose numbers are known only at
-// run time.
+// run time. SIGSTKFLT and SIGPWR are Linux's own, SIGEMT the BSDs'; SIGIO ends
+// a program only on Linux (elsewhere it is ignored unless caught).
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#if defined(__linux__)
+    SIGIO,
+#endif
 };
 
 void WriteAll(int fd, const char *data, size_t size) {
@@ -125,12 +137,16 @@ void InstallEndingHandlers() {
   sigemptyset(&gEndingSignals);
   for (int signal : kEndingSignals)
     sigaddset(&gEndingSignals, signal);
+#ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
     sigaddset(&gEndingSignals, signal);
+#endif
   for (int signal : kEndingSignals)
     InstallEnding(signal);
+#ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
     InstallEnding(signal);
+#endif
 }
 
 // A stop (Ctrl-Z outside the line editor): the shell gets its terminal back as
