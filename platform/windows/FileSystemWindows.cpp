@@ -8,7 +8,7 @@
 #include "platform/File.h"
 #include "platform/Interrupt.h"
 #include "platform/RunError.h"
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {

@@ -1,4 +1,4 @@
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -27,7 +27,7 @@
 #include "platform/File.h"
 #include "platform/Interrupt.h"
 #include "platform/RunError.h"
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 namespace sys {
 
