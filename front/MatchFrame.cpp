@@ -33,6 +33,10 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
 }
 
 bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+  // Standard output carries the run's data from here on: a report there would
+  // land in the middle of it.
+  if (outputName.empty())
+    sys::SendRunErrorsToConsole();
   int number = sys::TryCreateOutput(outputName, creation, files.input, files.output);
   if (number == sys::kErrorFileExists)
     return false;

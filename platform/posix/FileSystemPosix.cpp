@@ -221,7 +221,6 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
   output.name = name;
   output.creation = creation;
   if (name.empty()) {
-    SendRunErrorsToConsole();
     output.file = File{STDOUT_FILENO, 1, true};
     return 0;
   }

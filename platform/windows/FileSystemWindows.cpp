@@ -143,7 +143,6 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &, Ou
   output.name = name;
   output.creation = creation;
   if (name.empty()) {
-    SendRunErrorsToConsole();
     output.file = File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), 1, true};
     return 0;
   }
