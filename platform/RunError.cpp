@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Interrupt.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 #include "platform/RunErrorStream.h"
 #include "platform/Terminal.h"
 

@@ -24,8 +24,8 @@
 #define KESTRIX_GETRANDOM 1
 #endif
 
+#include "platform/Ending.h"
 #include "platform/File.h"
-#include "platform/Interrupt.h"
 #include "platform/RunError.h"
 #include "platform/posix/ErrorNumbersPosix.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Ending.h"
 #include "platform/File.h"
-#include "platform/Interrupt.h"
 #include "platform/RunError.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"

@@ -41,7 +41,7 @@
 
 #include "FuzzScratch.h"
 #include "decryptor/DecryptRun.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "FuzzScratch.h"
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
 // The largest key file whose pass the stream keeps.
