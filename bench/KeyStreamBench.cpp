@@ -28,6 +28,7 @@
 
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
+#include "front/Blocks.h"
 #include "tests/support/KeyFile.h"
 #include "tests/support/SampleBytes.h"
 

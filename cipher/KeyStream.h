@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "cipher/Blocks.h"
 #include "platform/File.h"
 
 // The weight at every wrap to the key file's first byte. Changing it changes

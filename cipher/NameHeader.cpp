@@ -10,10 +10,14 @@ size_t PlaceNameHeader(std::string_view storedName, uint8_t *out) {
   return NameHeaderSize(storedName.size());
 }
 
+namespace {
+
 std::string BareStoredName(std::string_view storedName) {
   std::string name(storedName);
   return name.substr(sys::SplitPath(name).directory.size());
 }
+
+} // namespace
 
 std::string DecipheredName(std::string_view storedName) {
   std::string name(1, '$');

@@ -28,11 +28,8 @@ constexpr size_t MaxNameHeader = NameHeaderSize(MaxStoredNameLength);
 // name holds at most MaxStoredNameLength characters.
 size_t PlaceNameHeader(std::string_view storedName, uint8_t *out);
 
-// The stored name cut to its last component: its directory part, as the
-// system splits names, is dropped, so that the output always lies in the
-// current directory. On Linux only "/" separates; "\" and ":" are ordinary
-// characters of a name and stay.
-std::string BareStoredName(std::string_view storedName);
-
-// The name under which a file is deciphered: "$" and the bare stored name.
+// The name under which a file is deciphered: "$" and the stored name cut to
+// its last component. Its directory part, as the system splits names, is
+// dropped, so that the output always lies in the current directory. On Linux
+// only "/" separates; "\" and ":" are ordinary characters of a name and stay.
 std::string DecipheredName(std::string_view storedName);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cipher/NameHeader.h"
+#include "front/Blocks.h"
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
 #include "front/Progress.h"

@@ -2,6 +2,7 @@
 
 #include "cipher/NameHeader.h"
 #include "encryptor/AskOutputName.h"
+#include "front/Blocks.h"
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
 #include "front/Progress.h"

@@ -29,6 +29,12 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
   }
 }
 
+// The extension test alone, on a found name.
+bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
+  bool enciphered = EndsInEncipheredExtension(foundName);
+  return rule == ExtensionRule::RefuseEnciphered ? enciphered : !enciphered;
+}
+
 // The size and extension tests on one directory entry, opened where the
 // search found it.
 CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
@@ -43,11 +49,6 @@ CheckResult CheckEntry(const std::string &path, const std::string &foundName, Ex
 }
 
 } // namespace
-
-bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
-  bool enciphered = EndsInEncipheredExtension(foundName);
-  return rule == ExtensionRule::RefuseEnciphered ? enciphered : !enciphered;
-}
 
 CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
   if (text == "*.*")

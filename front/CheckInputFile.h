@@ -27,6 +27,3 @@ CheckResult CheckInputFile(const std::string &text, ExtensionRule rule);
 // show the found name, as the run's other lines do.
 CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
                        ExtensionRule rule);
-
-// The extension test alone, on a found name.
-bool HasWrongKind(const std::string &foundName, ExtensionRule rule);

@@ -1,7 +1,7 @@
 #include "front/EmptyKey.h"
 
 #include "platform/Console.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 
 void StopOnEmptyKey(const std::string &keyPath) {
   sys::ConsoleWriteName(keyPath);

@@ -3,6 +3,7 @@
 #include "front/CheckInputFile.h"
 #include "front/Usage.h"
 #include "platform/Console.h"
+#include "platform/Ending.h"
 #include "platform/Process.h"
 
 void RunProgram(int argc, char **argv, const Program &program) {

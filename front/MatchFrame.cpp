@@ -47,6 +47,10 @@ bool UnlessTaken(int number) {
 } // namespace
 
 bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+  // Standard output carries the run's data from here on: a report there would
+  // land in the middle of it.
+  if (outputName.empty())
+    sys::SendRunErrorsToConsole();
   return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output));
 }
 

@@ -1,6 +1,6 @@
 #include "front/Progress.h"
 
-#include "cipher/Blocks.h"
+#include "front/Blocks.h"
 #include "platform/Console.h"
 #include "platform/Number.h"
 

@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include "platform/Ending.h"
 #include "platform/LineEditor.h"
 #include "platform/Terminal.h"
 
@@ -28,9 +29,9 @@ std::string ConsoleReadLine() {
     bool ended = EditLine(TerminalReadKey, TerminalWrite, line);
     TerminalLeaveRawMode();
     if (!ended)
-      TerminalBreak();
+      EndByBreak();
   } else if (!ReadPlainLine(TerminalReadByte, line)) {
-    TerminalBreak();
+    EndByBreak();
   }
   return line;
 }

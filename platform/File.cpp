@@ -4,11 +4,81 @@
 
 namespace sys {
 
+namespace {
+
+// Every operation on a file that is not open is the same failure, on any
+// system, before the system is asked.
+void RequireOpen(const File &file, SourcePlace where) {
+  if (!IsOpen(file))
+    RunError(kErrorFileNotOpen, where);
+}
+
+void Require(int number, SourcePlace where) {
+  if (number != 0)
+    RunError(number, where);
+}
+
+} // namespace
+
+bool IsOpen(const File &file) {
+  return file.handle != kNoHandle;
+}
+
 File OpenExisting(const std::string &name, uint32_t recordSize, Access access, SourcePlace where) {
   File file;
-  if (int number = TryOpenExisting(name, recordSize, access, file); number != 0)
-    RunError(number, where);
+  Require(TryOpenExisting(name, recordSize, access, file), where);
   return file;
+}
+
+void Close(File &file, SourcePlace where) {
+  RequireOpen(file, where);
+  const NativeHandle handle = file.handle;
+  const bool standard = file.standard;
+  file = File{};
+  if (!standard)
+    Require(CloseNative(handle), where);
+}
+
+uint64_t FileSize(const File &file, SourcePlace where) {
+  RequireOpen(file, where);
+  uint64_t bytes = 0;
+  Require(SizeInBytes(file, bytes), where);
+  return bytes / file.recordSize;
+}
+
+void Seek(File &file, uint64_t record, SourcePlace where) {
+  RequireOpen(file, where);
+  Require(SeekToByte(file, record * file.recordSize), where);
+}
+
+size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
+  RequireOpen(file, where);
+  const size_t wanted = count * file.recordSize;
+  size_t total = 0;
+  auto *bytes = static_cast<char *>(buffer);
+  while (total < wanted) {
+    size_t got = 0;
+    Require(ReadSome(file, bytes + total, wanted - total, got), where);
+    if (got == 0)
+      break;
+    total += got;
+  }
+  return total / file.recordSize;
+}
+
+size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace where) {
+  RequireOpen(file, where);
+  const size_t wanted = count * file.recordSize;
+  size_t total = 0;
+  const auto *bytes = static_cast<const char *>(buffer);
+  while (total < wanted) {
+    size_t put = 0;
+    Require(WriteSome(file, bytes + total, wanted - total, put), where);
+    if (put == 0)
+      break;
+    total += put;
+  }
+  return total / file.recordSize;
 }
 
 } // namespace sys

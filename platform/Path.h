@@ -1,22 +1,16 @@
-// Names of files and directories in the form of the system the program runs on.
+// Names of files and directories in the form of the system the program runs
+// on. Each system implements every function here.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+
+#include "platform/PathSplit.h"
 
 namespace sys {
 
-struct PathParts {
-  std::string directory; // up to and including the last separator; empty when none
-  std::string name;      // from there to the first "."
-  std::string extension; // from that "." to the end, the "." included
-};
-
+// The name split at the system's separators (SplitPathAt).
 PathParts SplitPath(const std::string &path);
-// The split itself, given the characters that end a directory part on the
-// system: what SplitPath does with its system's separators.
-PathParts SplitPathAt(const std::string &path, std::string_view separators);
 
 // The character that joins a directory and a name.
 char DirectorySeparator();

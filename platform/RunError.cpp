@@ -1,7 +1,8 @@
 #include "platform/RunError.h"
 
-#include "platform/Interrupt.h"
-#include "platform/Process.h"
+#include <cstdio>
+
+#include "platform/Ending.h"
 #include "platform/RunErrorStream.h"
 #include "platform/Terminal.h"
 
@@ -26,6 +27,27 @@ void RunError(int number, SourcePlace where) {
   else
     WriteReportToStandardOutput(report);
   PlatformExit(number);
+}
+
+// FNV-1a over the base name, folded to 16 bits: stable across build
+// directories and compilers' path styles, so a report from any build names
+// the same file.
+uint16_t SourceFileId(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  uint32_t hash = 2166136261u;
+  for (char c : base) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
+}
+
+std::string FormatRunError(int number, SourcePlace where) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", number,
+                SourceFileId(where.file), static_cast<unsigned>(where.line & 0xFFFFu));
+  return text;
 }
 
 } // namespace sys

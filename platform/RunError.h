@@ -31,6 +31,11 @@ constexpr int kErrorHardware = 162;
 
 [[noreturn]] void RunError(int number, SourcePlace where = SourcePlace::Current());
 
+// The report goes to standard output until a run's own output goes there (the
+// empty output name); from then on to the console, so that it never lands in
+// the middle of that data.
+void SendRunErrorsToConsole();
+
 uint16_t SourceFileId(std::string_view path);
 std::string FormatRunError(int number, SourcePlace where);
 

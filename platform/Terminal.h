@@ -12,8 +12,8 @@ namespace sys {
 
 // Opens the console (the controlling terminal on Linux, CONOUT$ and CONIN$ on
 // Windows) if the program has one, otherwise standard error and standard
-// input serve, so that standard output carries only data. Installs the break
-// handling and puts the console back before every ending.
+// input serve, so that standard output carries only data. Then installs the
+// handlers of the ends (InstallEndings in platform/Ending.h), which write to it.
 void TerminalStart();
 
 // Puts the console's settings back as they were at the start. Safe to call
@@ -38,7 +38,10 @@ Key TerminalReadKey();
 // One byte of input that is not a console; false at its end.
 bool TerminalReadByte(unsigned char &byte);
 
-// Ctrl-C: "^C" and a line end on the screen, the console put back, exit status 255.
-[[noreturn]] void TerminalBreak();
+// The console's text at an end from outside (platform/Ending.h): the redraws
+// held back, then "^C" and a line end after a break. No console text follows
+// it; TerminalRestore is the end's to call. Safe in a signal handler, and on
+// Windows on the control handler's thread.
+void TerminalShowEnding(bool broken);
 
 } // namespace sys

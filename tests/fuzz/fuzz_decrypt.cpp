@@ -8,11 +8,11 @@
 //   - a file of fewer than 128 bytes, or of fewer than 1 + L (L the
 //     deciphered length byte), creates nothing and ends nothing;
 //   - an empty key file ends the program with status 1 and creates nothing;
-//   - a stored name that holds a NUL byte, which no encryptor can have
-//     stored, creates nothing and ends nothing;
-//   - a stored name that the system refuses ("$" + its last component longer
-//     than the system's longest name) ends it with run-time error 123 and
-//     creates nothing;
+//   - a stored name holding a NUL byte anywhere is no name: the match is
+//     refused as not enciphered, which creates nothing and ends nothing;
+//   - a stored name that the system refuses ("$" + its last component
+//     longer than the system's longest name) ends it with run-time error 123
+//     and creates nothing;
 //   - otherwise exactly one more entry exists, "$" followed by the stored
 //     name's last component (after its last "/"; "\" and ":" are ordinary
 //     characters of a Linux name and stay), holding the decipherment of every
@@ -41,7 +41,7 @@
 
 #include "FuzzScratch.h"
 #include "decryptor/DecryptRun.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
 namespace {
@@ -151,7 +151,6 @@ Expected Expect(const Case &shaped) {
     return expected;
   for (size_t i = 1; i <= length; ++i)
     expected.storedName.push_back(static_cast<char>(plain::Deciphered(file[i], deltas[i])));
-  // A NUL byte, which no name holds, marks a file no encryptor wrote.
   if (expected.storedName.find('\0') != std::string::npos)
     return expected;
   const std::string bare = LastComponent(expected.storedName);

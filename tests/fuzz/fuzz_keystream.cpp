@@ -42,7 +42,7 @@
 #include "FuzzScratch.h"
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
-#include "platform/Process.h"
+#include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
 // The largest key file whose pass the stream keeps.
@@ -54,9 +54,11 @@ constexpr size_t kMaxKeySeed = 1024;
 constexpr size_t kChunkScale = 61;
 constexpr size_t kMaxChunkCalls = 4096;
 constexpr int kDiskReadError = 100;
-// Start reads up to one block: a first pass of at most this many bytes is
-// read whole before the key file can change.
-constexpr size_t kWholeFirstPassKey = 2 * BlockSize;
+// Start reads one chunk from the key file's middle: a first pass of at most
+// this many bytes is read whole before the key file can change.
+constexpr size_t kWholeFirstPassKey = 2 * KeyChunkSize;
+// A step of sizes that is no power of two, unlike the key chunk.
+constexpr size_t kOddStep = 15000;
 
 std::string gKeyPath;
 
@@ -108,8 +110,8 @@ size_t ChangedSize(size_t keySize, uint8_t kind, uint8_t p) {
   case 4: return keySize;
   case 5: return keySize + 1;
   case 6: return keySize + 1 + p;
-  case 7: return keySize + BlockSize;
-  case 8: return keySize + BlockSize + 1;
+  case 7: return keySize + kOddStep;
+  case 8: return keySize + kOddStep + 1;
   default: return keySize + size_t{p} * 59;
   }
   // clang-format on
@@ -122,7 +124,7 @@ size_t DeltaCount(size_t firstPass, size_t passSize, size_t extra) {
     return firstPass + 2 * passSize + extra;
   if (passSize <= kKeptLimit)
     return firstPass + passSize + 1 + extra;
-  return firstPass + 2 * BlockSize + extra;
+  return firstPass + 2 * kOddStep + extra;
 }
 
 int32_t Int32At(const uint8_t *bytes) {

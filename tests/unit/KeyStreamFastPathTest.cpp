@@ -461,9 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StreamCase{"OneByte", 1, {}}, StreamCase{"TwoBytes", 2, {}},
         StreamCase{"ThreeBytes", 3, {}}, StreamCase{"HundredBytes", 100, {}},
-        StreamCase{"ChunkLess1_14999", 14999, {}}, StreamCase{"Chunk15000", 15000, {}},
-        StreamCase{"ChunkPlus1_15001", 15001, {}}, StreamCase{"TwoChunks30000", 30000, {}},
-        StreamCase{"TwoChunksPlus1_30001", 30001, {}},
+        StreamCase{"BlockLess1_14999", 14999, {}}, StreamCase{"Block15000", 15000, {}},
+        StreamCase{"BlockPlus1_15001", 15001, {}}, StreamCase{"TwoBlocks30000", 30000, {}},
+        StreamCase{"TwoBlocksPlus1_30001", 30001, {}},
         StreamCase{"KeyChunkLess1", KeyChunkSize - 1, {}}, StreamCase{"KeyChunk", KeyChunkSize, {}},
         StreamCase{"KeyChunkPlus1", KeyChunkSize + 1, {}},
         StreamCase{"TwoKeyChunks", 2 * KeyChunkSize, {}},

@@ -101,20 +101,19 @@ TEST_P(KeyStreamBySize, FollowsKeyBytesFromMiddleThenWrapsWithRestartWeight) {
   EXPECT_TRUE(SameDeltas(actual, Restated(key, count), key));
 }
 
-// Sizes around the block size and around the chunk size of the key buffer:
-// first reads that fall short of a chunk, first reads of exactly one chunk
-// (the next read delivers nothing and wraps), and passes that take several
-// reads.
+// Sizes around one, two and three blocks of the programs' runs, whose first
+// pass fits one read, and around the chunk size of the key buffer: first reads
+// that fall short of a chunk, first reads of exactly one chunk (the next read
+// delivers nothing and wraps), and passes that take several reads.
 INSTANTIATE_TEST_SUITE_P(
     KeySizes, KeyStreamBySize,
     testing::Values(
         KeySizeCase{"OneByte", 1}, KeySizeCase{"TwoBytes", 2}, KeySizeCase{"ThreeBytes", 3},
         KeySizeCase{"Even10000", 10000}, KeySizeCase{"Odd10001", 10001},
-        KeySizeCase{"ChunkLess1_14999", 14999}, KeySizeCase{"Chunk15000", 15000},
-        KeySizeCase{"ChunkPlus1_15001", 15001}, KeySizeCase{"FirstReadOneChunk29999", 29999},
-        KeySizeCase{"FirstReadOneChunk30000", 30000},
-        KeySizeCase{"FirstReadChunkPlus1_30001", 30001}, KeySizeCase{"ThreeChunks45000", 45000},
-        KeySizeCase{"FirstPassThreeReads61237", 61237},
+        KeySizeCase{"BlockLess1_14999", 14999}, KeySizeCase{"Block15000", 15000},
+        KeySizeCase{"BlockPlus1_15001", 15001}, KeySizeCase{"TwoBlocksLess1_29999", 29999},
+        KeySizeCase{"TwoBlocks30000", 30000}, KeySizeCase{"TwoBlocksPlus1_30001", 30001},
+        KeySizeCase{"ThreeBlocks45000", 45000}, KeySizeCase{"FirstPassInOneRead61237", 61237},
         KeySizeCase{"KeyChunkLess1", KeyChunkSize - 1}, KeySizeCase{"KeyChunk", KeyChunkSize},
         KeySizeCase{"KeyChunkPlus1", KeyChunkSize + 1},
         KeySizeCase{"FirstReadOneKeyChunk", 2 * KeyChunkSize},
@@ -224,9 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         LandmarkCase{"Wrap10001", 10001, {{0, 100}}, 5001, 100},
         // 40,000 bytes: the byte a block into the first pass, offset 35,000, has
         // weight 35,000 (rem 255 = 65).
-        LandmarkCase{"SecondChunk40000", 40000, {{35000, 1}}, 15000, 65},
-        // After the wrap, the second chunk of the pass: offset 15,000 at weight 15,001.
-        LandmarkCase{"SecondChunkAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255},
+        LandmarkCase{"ABlockIntoFirstPass40000", 40000, {{35000, 1}}, 15000, 65},
+        // After the wrap, a block into the pass: offset 15,000 at weight 15,001.
+        LandmarkCase{"ABlockAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255},
         // Four chunks of 64 KiB (KeyChunkSize): the first pass takes two
         // reads; the second read's first byte, offset 3 * 65,536, has weight
         // 196,608 (rem 255 = 3).

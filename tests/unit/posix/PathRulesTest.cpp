@@ -8,7 +8,7 @@
 
 #include "cipher/NameHeader.h"
 #include "platform/Path.h"
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "cipher/NameHeader.h"
 #include "platform/Path.h"
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/ConsoleKeys.h"
-#include "platform/Interrupt.h"
+#include "platform/Ending.h"
 #include "platform/RedrawBuffer.h"
 #include "platform/windows/Text.h"
 
@@ -114,19 +114,6 @@ void SetInputMode(DWORD mode) {
     SetConsoleMode(gConsoleIn, mode);
 }
 
-// Runs on a thread of its own, which the system starts for the event.
-BOOL WINAPI OnControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
-    TerminalBreak();
-  // The console closes, or the session ends: the program ends as the system
-  // ends it, with a partial output removed and the modes put back first.
-  AcquireSRWLockExclusive(&gWriting);
-  FlushRedraws(gRedraws, WriteRedraws);
-  DiscardOutputUnderWay();
-  TerminalRestore();
-  return FALSE;
-}
-
 HANDLE OpenConsole(const wchar_t *name, DWORD &mode) {
   HANDLE handle =
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -151,7 +138,7 @@ void TerminalStart() {
   gInIsConsole = gConsoleIn != nullptr;
   if (!gInIsConsole)
     gConsoleIn = GetStdHandle(STD_INPUT_HANDLE);
-  SetConsoleCtrlHandler(OnControl, TRUE);
+  InstallEndings();
   if (gInIsConsole) {
     gRunningInMode = gSavedInMode | ENABLE_PROCESSED_INPUT;
     gRawInMode = gRunningInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
@@ -226,13 +213,12 @@ bool TerminalReadByte(unsigned char &byte) {
   return ReadFile(gConsoleIn, &byte, 1, &got, nullptr) && got == 1;
 }
 
-void TerminalBreak() {
+// Keeps the console for good: nothing follows an end's text.
+void TerminalShowEnding(bool broken) {
   AcquireSRWLockExclusive(&gWriting);
   FlushRedraws(gRedraws, WriteRedraws);
-  WriteText("^C\n");
-  DiscardOutputUnderWay();
-  TerminalRestore();
-  ExitProcess(255);
+  if (broken)
+    WriteText("^C\n");
 }
 
 } // namespace sys

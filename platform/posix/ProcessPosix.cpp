@@ -1,7 +1,6 @@
 #include "platform/Process.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,18 +35,6 @@ void PlatformStart(int argc, char **argv) {
   gArgv = argv;
   HoldStandardDescriptors();
   TerminalStart();
-}
-
-void PlatformExit(int status) {
-  TerminalFlush();
-  TerminalRestore();
-#ifdef KESTRIX_IN_PROCESS
-  // Fuzz targets run the programs' code in their own process, which must
-  // outlive every ending the programs choose.
-  throw ProgramEnded{status};
-#else
-  std::exit(status);
-#endif
 }
 
 bool StandardOutputTakesData() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/RunError.h"
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 namespace sys {
 

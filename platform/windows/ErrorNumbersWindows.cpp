@@ -1,4 +1,4 @@
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/Wildcard.h"
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 namespace sys {
 

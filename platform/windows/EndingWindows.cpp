@@ -1,6 +1,10 @@
-#include "platform/Interrupt.h"
+#include "platform/Ending.h"
 
 #include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/Terminal.h"
 
 namespace sys {
 
@@ -10,7 +14,36 @@ namespace {
 // while the main thread creates and marks, or publishes and unmarks, an output.
 SRWLOCK gCreating = SRWLOCK_INIT;
 
+// Runs on a thread of its own, which the system starts for the event.
+BOOL WINAPI OnControl(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+    EndByBreak();
+  // The console closes, or the session ends: the program ends as the system
+  // ends it, with a partial output removed and the modes put back first.
+  TerminalShowEnding(false);
+  DiscardOutputUnderWay();
+  TerminalRestore();
+  return FALSE;
+}
+
 } // namespace
+
+void InstallEndings() {
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+void EndByBreak() {
+  TerminalShowEnding(true);
+  DiscardOutputUnderWay();
+  TerminalRestore();
+  ExitProcess(255);
+}
+
+void PlatformExit(int status) {
+  TerminalFlush();
+  TerminalRestore();
+  std::exit(status);
+}
 
 // The own file is marked to go when its last handle closes, which the end of
 // the process does however it ends: there is no name to remember.

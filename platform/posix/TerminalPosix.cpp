@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/Interrupt.h"
+#include "platform/Ending.h"
 #include "platform/RedrawBuffer.h"
 #include "platform/TerminalKeys.h"
 
@@ -26,17 +26,6 @@ struct termios gRunning {}; // as found, but control characters not echoed
 struct termios gRaw {};     // the line editor's raw mode
 volatile sig_atomic_t gInRawMode = 0;
 RedrawBuffer gRedraws;
-sigset_t gEndingSignals; // blocked while an ending handler runs
-
-// The signals whose default action ends a program, but for SIGKILL, which no
-// program can catch, and the real-time ones, whose numbers are known only at
-// run time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
-};
-
 void WriteAll(int fd, const char *data, size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, data, size);
@@ -72,65 +61,6 @@ TerminalBytes gKeyboard{TerminalReadByte, ByteFollows};
 void Apply(const struct termios &settings) {
   while (tcsetattr(gConsoleOut, TCSANOW, &settings) != 0 && errno == EINTR) {
   }
-}
-
-// Every end but the normal one: what the screen lacks, the terminal as it
-// was, no partial output, then the end the signal asks for. Async-signal-safe
-// throughout.
-[[noreturn]] void EndBy(int signal) {
-  TerminalFlush();
-  if (signal == SIGINT)
-    WriteAll(gConsoleOut, "^C\n", 3);
-  TerminalRestore();
-  DiscardOutputUnderWay();
-  if (signal == SIGINT)
-    _exit(255);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal); // not reached: the signal's default action ends the program
-}
-
-void OnEndingSignal(int signal, siginfo_t *info, void *) {
-  // A write past the file-size limit makes the kernel send SIGXFSZ as from the
-  // program itself; that write then fails, and the run reports a disk write
-  // error instead of vanishing.
-  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid())
-    return;
-  EndBy(signal);
-}
-
-// A signal ignored at the start stays ignored (nohup, a background job), and
-// one that another part of the process handles (a sanitizer's crash report)
-// keeps its handler.
-void InstallEnding(int signal) {
-  struct sigaction current {};
-  if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-      current.sa_handler != SIG_DFL)
-    return;
-  struct sigaction action {};
-  action.sa_sigaction = OnEndingSignal;
-  action.sa_mask = gEndingSignals;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
-
-void InstallEndingHandlers() {
-  sigemptyset(&gEndingSignals);
-  for (int signal : kEndingSignals)
-    sigaddset(&gEndingSignals, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-    sigaddset(&gEndingSignals, signal);
-  for (int signal : kEndingSignals)
-    InstallEnding(signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-    InstallEnding(signal);
 }
 
 // A stop (Ctrl-Z outside the line editor): the shell gets its terminal back as
@@ -174,7 +104,7 @@ void TerminalStart() {
   gShowsProgress = isatty(gConsoleOut) == 1;
   gRedraws.hold = HoldEndingSignals;
   gRedraws.release = ReleaseEndingSignals;
-  InstallEndingHandlers();
+  InstallEndings();
   // A terminal's settings are the program's to change only while it runs in
   // the foreground: a change from the background would stop it. They change
   // as little as they can, so that a program ended by SIGKILL leaves a
@@ -248,10 +178,10 @@ Key TerminalReadKey() {
   return NextTerminalKey(gKeyboard);
 }
 
-void TerminalBreak() {
-  // Nothing else may end the program half-way through this end.
-  sigprocmask(SIG_BLOCK, &gEndingSignals, nullptr);
-  EndBy(SIGINT);
+void TerminalShowEnding(bool broken) {
+  TerminalFlush();
+  if (broken)
+    WriteAll(gConsoleOut, "^C\n", 3);
 }
 
 } // namespace sys

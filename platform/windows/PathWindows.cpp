@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/RunError.h"
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {

@@ -1,17 +1,33 @@
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Interrupt.h"
+// Linux alone gives files without a name (O_TMPFILE), links them by
+// /proc/self/fd, renames without replacing (renameat2) and starts a file's
+// write-out on request (sync_file_range). Elsewhere every own file has a
+// hidden name and a free name is taken by a hard link; a build may turn the
+// Linux calls off to try that path on Linux.
+#ifndef KESTRIX_LINUX_FILES
+#if defined(__linux__)
+#define KESTRIX_LINUX_FILES 1
+#else
+#define KESTRIX_LINUX_FILES 0
+#endif
+#endif
+#if defined(__linux__) || defined(__FreeBSD__)
+#include <sys/random.h>
+#define KESTRIX_GETRANDOM 1
+#endif
+
+#include "platform/Ending.h"
+#include "platform/File.h"
 #include "platform/RunError.h"
-#include "platform/RunErrorStream.h"
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 namespace sys {
 
@@ -26,10 +42,6 @@ bool HoldsNul(const std::string &name) {
 }
 
 } // namespace
-
-bool IsOpen(const File &file) {
-  return file.handle >= 0;
-}
 
 int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file) {
   file = File{};
@@ -81,7 +93,13 @@ std::string JoinedTo(const std::string &directory, const std::string &entry) {
 std::string HiddenEntry() {
   static uint64_t counter = 0;
   uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+#ifdef KESTRIX_GETRANDOM
+  const bool random =
+      getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits);
+#else
+  const bool random = false;
+#endif
+  if (!random) {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     bits = (static_cast<uint64_t>(getpid()) << 40) ^ static_cast<uint64_t>(now.tv_nsec) ^
@@ -118,6 +136,7 @@ int CreateHidden(const std::string &directory, mode_t mode, int &fd, std::string
 int CreateOwnFile(const std::string &name, mode_t mode, int &fd, std::string &ownName) {
   ownName.clear();
   const std::string directory = DirectoryOf(name);
+#if KESTRIX_LINUX_FILES
   fd = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     if (access("/proc/self/fd", X_OK) == 0)
@@ -126,6 +145,7 @@ int CreateOwnFile(const std::string &name, mode_t mode, int &fd, std::string &ow
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return ErrorNumberForName(errno, name);
   }
+#endif
   return CreateHidden(directory, mode, fd, ownName);
 }
 
@@ -135,15 +155,18 @@ void RemoveOwnFile(Output &output) {
   output.ownName.clear();
 }
 
+#if KESTRIX_LINUX_FILES
 // Gives a file without a name the name, which must be free.
 int LinkUnnamed(int fd, const std::string &name) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   return linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
 }
+#endif
 
 // A free name, never replacing what took it meanwhile. A file system without
 // the no-replace rename takes a hard link, which never replaces either.
 int TakeFreeName(Output &output) {
+#if KESTRIX_LINUX_FILES
   if (output.ownName.empty())
     return LinkUnnamed(output.file.handle, output.name);
   if (renameat2(AT_FDCWD, output.ownName.c_str(), AT_FDCWD, output.name.c_str(),
@@ -151,12 +174,14 @@ int TakeFreeName(Output &output) {
     return 0;
   if (errno != EINVAL && errno != ENOSYS)
     return -1;
+#endif
   if (link(output.ownName.c_str(), output.name.c_str()) != 0)
     return -1;
   RemoveOwnFile(output);
   return 0;
 }
 
+#if KESTRIX_LINUX_FILES
 // A file without a name takes a hidden one, to be renamed by.
 int LinkUnderHiddenName(Output &output) {
   const std::string directory = DirectoryOf(output.name);
@@ -171,6 +196,7 @@ int LinkUnderHiddenName(Output &output) {
   }
   return -1;
 }
+#endif
 
 // The name's entry, replaced in one step: whatever file it held before is
 // never opened, and other names of that file keep it whole. A file system
@@ -178,11 +204,13 @@ int LinkUnderHiddenName(Output &output) {
 // power loss finds the old file or the new one); that is started first, so
 // that a file without a name spends no more than an instant under a hidden one.
 int ReplaceName(Output &output) {
+#if KESTRIX_LINUX_FILES
   if (output.ownName.empty()) {
     sync_file_range(output.file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (LinkUnderHiddenName(output) != 0)
       return -1;
   }
+#endif
   return rename(output.ownName.c_str(), output.name.c_str());
 }
 
@@ -193,7 +221,6 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
   output.name = name;
   output.creation = creation;
   if (name.empty()) {
-    SendRunErrorsToConsole();
     output.file = File{STDOUT_FILENO, 1, true};
     return 0;
   }
@@ -249,7 +276,12 @@ int TryPublishOutput(Output &output, const File &like) {
   int fd = output.file.handle;
   struct stat source {};
   if (fstat(Handle(like), &source) == 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+#if defined(__APPLE__)
+    const struct timespec modified = source.st_mtimespec;
+#else
+    const struct timespec modified = source.st_mtim;
+#endif
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
     futimens(fd, times);
   }
   // No fdatasync: it would cost the disk's whole write time on every run.
@@ -294,71 +326,52 @@ bool IsRegularFile(const File &file) {
   return IsOpen(file) && fstat(Handle(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void Close(File &file, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  int fd = Handle(file);
-  bool standard = file.standard;
-  file = File{};
-  if (!standard && close(fd) != 0 && errno != EINTR)
-    RunError(ErrorNumberFor(errno, false), where);
+int CloseNative(NativeHandle handle) {
+  return close(handle) != 0 && errno != EINTR ? ErrorNumberFor(errno, false) : 0;
 }
 
-uint64_t FileSize(const File &file, SourcePlace where) {
+int SizeInBytes(const File &file, uint64_t &bytes) {
   struct stat st {};
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
   if (fstat(Handle(file), &st) != 0)
-    RunError(ErrorNumberFor(errno, false), where);
-  return static_cast<uint64_t>(st.st_size) / file.recordSize;
+    return ErrorNumberFor(errno, false);
+  bytes = static_cast<uint64_t>(st.st_size);
+  return 0;
 }
 
-void Seek(File &file, uint64_t record, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  if (lseek(Handle(file), static_cast<off_t>(record * file.recordSize), SEEK_SET) < 0)
-    RunError(ErrorNumberFor(errno, false), where);
+int SeekToByte(const File &file, uint64_t byte) {
+  if (lseek(Handle(file), static_cast<off_t>(byte), SEEK_SET) < 0)
+    return ErrorNumberFor(errno, false);
+  return 0;
 }
 
-size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  size_t wanted = count * file.recordSize;
-  size_t total = 0;
-  auto *bytes = static_cast<char *>(buffer);
-  while (total < wanted) {
-    ssize_t got = read(Handle(file), bytes + total, wanted - total);
-    if (got == 0)
-      break;
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      RunError(ErrorNumberFor(errno, false), where);
+int ReadSome(const File &file, void *buffer, size_t wanted, size_t &got) {
+  for (;;) {
+    ssize_t count = read(Handle(file), buffer, wanted);
+    if (count >= 0) {
+      got = static_cast<size_t>(count);
+      return 0;
     }
-    total += static_cast<size_t>(got);
+    if (errno != EINTR)
+      return ErrorNumberFor(errno, false);
   }
-  return total / file.recordSize;
 }
 
-size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  size_t wanted = count * file.recordSize;
-  size_t total = 0;
-  const auto *bytes = static_cast<const char *>(buffer);
-  while (total < wanted) {
-    ssize_t put = write(Handle(file), bytes + total, wanted - total);
-    if (put < 0) {
-      if (errno == EINTR)
-        continue;
-      // A full disk or a size limit is a short transfer, which the count tells.
-      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
-        break;
-      RunError(ErrorNumberFor(errno, false), where);
+int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put) {
+  for (;;) {
+    ssize_t count = write(Handle(file), buffer, wanted);
+    if (count >= 0) {
+      put = static_cast<size_t>(count);
+      return 0;
     }
-    total += static_cast<size_t>(put);
+    if (errno == EINTR)
+      continue;
+    // A full disk or a size limit is a short transfer, which the count tells.
+    if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+      put = 0;
+      return 0;
+    }
+    return ErrorNumberFor(errno, false);
   }
-  return total / file.recordSize;
 }
 
 int CreationTest(const std::string &name) {

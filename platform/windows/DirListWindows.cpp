@@ -4,7 +4,7 @@
 
 #include "platform/RunError.h"
 #include "platform/Wildcard.h"
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {

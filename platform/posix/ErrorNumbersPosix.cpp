@@ -1,4 +1,4 @@
-#include "platform/posix/ErrorNumbers.h"
+#include "platform/posix/ErrorNumbersPosix.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -12,7 +12,12 @@ int ErrorNumberFor(int errnoValue, bool directoryMissing) {
   case ENOENT:
     return directoryMissing ? kErrorPathNotFound : kErrorFileNotFound;
   case ENOTDIR:
-  case ELOOP:
+  case ELOOP: // O_NOFOLLOW's answer to a link on Linux and macOS
+#if defined(__FreeBSD__) || defined(__DragonFly__) || defined(__NetBSD__)
+  // O_NOFOLLOW's answer to a link here; Linux gives EMLINK only for a file
+  // with too many links, which is no missing path.
+  case EMLINK:
+#endif
     return kErrorPathNotFound;
   case EMFILE:
   case ENFILE:

@@ -54,12 +54,6 @@ void PlatformStart(int, char **) {
   TerminalStart();
 }
 
-void PlatformExit(int status) {
-  TerminalFlush();
-  TerminalRestore();
-  std::exit(status);
-}
-
 bool StandardOutputTakesData() {
   DWORD mode = 0;
   return !gStandardOutputHeld && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0;

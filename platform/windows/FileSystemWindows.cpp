@@ -1,14 +1,14 @@
-#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/Interrupt.h"
+#include "platform/Ending.h"
+#include "platform/File.h"
 #include "platform/RunError.h"
-#include "platform/RunErrorStream.h"
-#include "platform/windows/ErrorNumbers.h"
+#include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -37,10 +37,6 @@ HANDLE OpenNamed(const std::wstring &name, DWORD access, DWORD share, DWORD disp
 }
 
 } // namespace
-
-bool IsOpen(const File &file) {
-  return file.handle != kNoHandle;
-}
 
 int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file) {
   file = File{};
@@ -147,7 +143,6 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &, Ou
   output.name = name;
   output.creation = creation;
   if (name.empty()) {
-    SendRunErrorsToConsole();
     output.file = File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), 1, true};
     return 0;
   }
@@ -257,79 +252,53 @@ bool IsRegularFile(const File &file) {
   return IsOpen(file) && IsRegularHandle(Handle(file));
 }
 
-void Close(File &file, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  HANDLE handle = Handle(file);
-  bool standard = file.standard;
-  file = File{};
-  if (!standard && !CloseHandle(handle))
-    RunError(LastErrorNumber(), where);
+int CloseNative(NativeHandle handle) {
+  return CloseHandle(static_cast<HANDLE>(handle)) ? 0 : LastErrorNumber();
 }
 
-uint64_t FileSize(const File &file, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
+int SizeInBytes(const File &file, uint64_t &bytes) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(Handle(file), &size))
-    RunError(LastErrorNumber(), where);
-  return static_cast<uint64_t>(size.QuadPart) / file.recordSize;
+    return LastErrorNumber();
+  bytes = static_cast<uint64_t>(size.QuadPart);
+  return 0;
 }
 
-void Seek(File &file, uint64_t record, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
+int SeekToByte(const File &file, uint64_t byte) {
   LARGE_INTEGER position{};
-  position.QuadPart = static_cast<LONGLONG>(record * file.recordSize);
+  position.QuadPart = static_cast<LONGLONG>(byte);
   if (!SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN))
-    RunError(LastErrorNumber(), where);
+    return LastErrorNumber();
+  return 0;
 }
 
-size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  size_t wanted = count * file.recordSize;
-  size_t total = 0;
-  auto *bytes = static_cast<char *>(buffer);
-  while (total < wanted) {
-    DWORD ask =
-        static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total : kLargestTransfer);
-    DWORD got = 0;
-    if (!ReadFile(Handle(file), bytes + total, ask, &got, nullptr)) {
-      // A pipe whose writer has gone has ended, as a file ends.
-      DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-        break;
-      RunError(ErrorNumberFor(error), where);
-    }
-    if (got == 0)
-      break;
-    total += got;
+int ReadSome(const File &file, void *buffer, size_t wanted, size_t &got) {
+  DWORD ask = static_cast<DWORD>(wanted < kLargestTransfer ? wanted : kLargestTransfer);
+  DWORD count = 0;
+  got = 0;
+  if (!ReadFile(Handle(file), buffer, ask, &count, nullptr)) {
+    // A pipe whose writer has gone has ended, as a file ends.
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+      return 0;
+    return ErrorNumberFor(error);
   }
-  return total / file.recordSize;
+  got = count;
+  return 0;
 }
 
-size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace where) {
-  if (!IsOpen(file))
-    RunError(kErrorFileNotOpen, where);
-  size_t wanted = count * file.recordSize;
-  size_t total = 0;
-  const auto *bytes = static_cast<const char *>(buffer);
-  while (total < wanted) {
-    DWORD ask =
-        static_cast<DWORD>(wanted - total < kLargestTransfer ? wanted - total : kLargestTransfer);
-    DWORD put = 0;
-    if (!WriteFile(Handle(file), bytes + total, ask, &put, nullptr)) {
-      // A full disk or quota is a short transfer, which the count tells.
-      if (ErrorNumberFor(GetLastError()) == kErrorDiskWrite)
-        break;
-      RunError(LastErrorNumber(), where);
-    }
-    if (put == 0)
-      break;
-    total += put;
+int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put) {
+  DWORD ask = static_cast<DWORD>(wanted < kLargestTransfer ? wanted : kLargestTransfer);
+  DWORD count = 0;
+  put = 0;
+  if (!WriteFile(Handle(file), buffer, ask, &count, nullptr)) {
+    // A full disk or quota is a short transfer, which the count tells.
+    if (ErrorNumberFor(GetLastError()) == kErrorDiskWrite)
+      return 0;
+    return LastErrorNumber();
   }
-  return total / file.recordSize;
+  put = count;
+  return 0;
 }
 
 int CreationTest(const std::string &name) {

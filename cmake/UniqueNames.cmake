@@ -1,0 +1,50 @@
+# The run-time error report names a source file by a 16-bit hash of its base
+# name (SourceFileId in platform/RunError.cpp), and scripts/error-place turns
+# it back into one file. That holds only while every program source has a base
+# name of its own and no two base names share a hash: the configure step fails
+# otherwise. The folders are those of the programs, as error-place reads them.
+set(KESTRIX_PROGRAM_FOLDERS platform cipher front encryptor decryptor)
+
+function(kestrix_source_file_id name out)
+  string(HEX "${name}" hex)
+  string(LENGTH "${hex}" length)
+  set(hash 2166136261)
+  set(i 0)
+  while(i LESS length)
+    string(SUBSTRING "${hex}" ${i} 2 byte)
+    math(EXPR hash "((${hash} ^ 0x${byte}) * 16777619) & 0xFFFFFFFF")
+    math(EXPR i "${i} + 2")
+  endwhile()
+  math(EXPR id "((${hash} >> 16) ^ (${hash} & 0xFFFF))" OUTPUT_FORMAT HEXADECIMAL)
+  set(${out} ${id} PARENT_SCOPE)
+endfunction()
+
+set(globs)
+foreach(folder IN LISTS KESTRIX_PROGRAM_FOLDERS)
+  list(APPEND globs ${folder}/*.cpp ${folder}/*.h)
+endforeach()
+file(GLOB_RECURSE program_sources RELATIVE ${PROJECT_SOURCE_DIR}
+     CONFIGURE_DEPENDS ${globs})
+set(seen_names)
+set(seen_ids)
+foreach(source IN LISTS program_sources)
+  get_filename_component(name ${source} NAME)
+  list(FIND seen_names ${name} at)
+  if(NOT at EQUAL -1)
+    list(GET program_sources ${at} other)
+    message(FATAL_ERROR "Two program sources share the base name ${name}: ${other} and "
+                        "${source}. The run-time error report could not tell them apart; "
+                        "name each file after what it implements.")
+  endif()
+  kestrix_source_file_id(${name} id)
+  list(FIND seen_ids ${id} at)
+  if(NOT at EQUAL -1)
+    list(GET program_sources ${at} other)
+    message(FATAL_ERROR "The base names of ${other} and ${source} have the same source "
+                        "file id ${id} in the run-time error report; rename one of them.")
+  endif()
+  list(APPEND seen_names ${name})
+  list(APPEND seen_ids ${id})
+endforeach()
+list(LENGTH program_sources program_source_count)
+message(STATUS "Program sources: ${program_source_count} base names, each with an id of its own")
