@@ -22,9 +22,12 @@
 
 namespace e2e {
 
-// The built programs.
+#ifdef KESTRIX_ENCRYPTOR
+// The built programs, as the test executable that links this library names
+// them; the library itself runs whatever program it is given.
 inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
 inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
+#endif
 
 // Where the program's console and its standard output go.
 enum class Mode {
