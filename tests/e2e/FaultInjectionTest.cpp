@@ -3,7 +3,7 @@
 // that may not be written. Each case ends with the report or message it names
 // and its exit status, leaves exactly the files it names, and every plain file
 // byte for byte as it was.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <algorithm>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // An output that a case expects: the first `length` bytes of what the program
@@ -357,4 +357,4 @@ INSTANTIATE_TEST_SUITE_P(Fault, UnwritableOutputFault, testing::ValuesIn(kUnwrit
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -3,7 +3,7 @@
 // ends with status 255; the other signals end the program as they end any
 // program. Every time the terminal's settings come back as they were, the
 // output under way is removed, and the prompt leaves no file behind.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <algorithm>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // Far more than a run gets through before the break reaches it, and no room
@@ -163,4 +163,4 @@ INSTANTIATE_TEST_SUITE_P(Fault, PromptEndFault, testing::ValuesIn(kPromptEndCase
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

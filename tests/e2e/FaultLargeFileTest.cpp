@@ -5,13 +5,13 @@
 // small file of the same name and zero bytes enciphers to.
 //
 // It reads 4 GiB: one run, and nothing else that large.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // 2^32 + 3000: the last read holds 5296 bytes, so one more empty pass follows.
@@ -53,4 +53,4 @@ TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
 }
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

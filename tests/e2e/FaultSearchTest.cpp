@@ -3,13 +3,13 @@
 // tests make one), a dangling link, a link to itself and a directory. The
 // search passes over them, ahead of a regular file and after it; none of them
 // is opened, so nothing waits on a FIFO without a writer.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // Odd entries named to sort before "A" and after it.
@@ -95,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(Fault, SearchFault, testing::ValuesIn(kSearchCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -1,7 +1,6 @@
 // What is read is what was checked: an input that is no regular file by the
 // time it is opened is skipped before anything is created. And the key file
 // is found from a current directory of any depth.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <sys/stat.h>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The encryptor's input replaced while the prompt waits, which gives any
@@ -180,4 +179,4 @@ TEST_F(DeepDirectory, BothProgramsFindTheKeyFile) {
 }
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -4,14 +4,13 @@
 // output's name meanwhile, not the outputs of earlier matches, not standard
 // output. (A run-time error leaves nothing either: the full-disk cases of
 // FaultInjectionTest and RunFailureTest.)
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <csignal>
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // Far more than a run gets through before the signal reaches it, and no room
@@ -183,4 +182,4 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
 }
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

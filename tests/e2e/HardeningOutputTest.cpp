@@ -2,7 +2,6 @@
 // device, FIFO or directory, never into a file another run has just made, and
 // with no more permission than the data had. A default name too long for the
 // directory skips its match alone.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <fcntl.h>
@@ -14,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 const std::string kNotRegularOutput =
@@ -335,4 +334,4 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LongDefaultName,
                          [](const auto &p) { return std::to_string(p.param.size()) + "Bytes"; });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -8,7 +8,7 @@
 //
 // The seed is fixed; KESTRIX_PROPERTY_SEED=<number> runs other cases. A
 // failing case prints the seed and everything the case is made of.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <fnmatch.h>
 #include <locale.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 constexpr uint64_t kDefaultSeed = 0x4b657374726978; // "Kestrix"
@@ -392,4 +392,4 @@ INSTANTIATE_TEST_SUITE_P(RoundTripProperty, RandomRoundTrip, testing::Range(0, k
                          });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -5,7 +5,6 @@
 // little as it can: during a run only the echo of control characters is off,
 // so that typed keys still show and "^C" shows once, and a program that
 // cannot clean up (SIGKILL) leaves a terminal that echoes.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <algorithm>
@@ -58,9 +57,9 @@ const SignalCase kSignalCases[] = {
 // in the middle of a run the empty answer sends the enciphered bytes to
 // standard output (a pipe here), where they are counted.
 RunResult RunUntilSignal(Sandbox &sandbox, Place place, std::vector<Action> signalling) {
-  sandbox.WriteFile(kKeyName, fault::StandardKey());
+  sandbox.WriteFile(kKeyName, StandardKey());
   sandbox.WriteFileOfSize("BIG.cpt", 300, 2);
-  fault::SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
+  SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
   std::vector<Action> script{WaitFor(OnScreen(kPrompt)), WaitForRawInput()};
   if (place == Place::MidRun) {
     // The first redraw shows at once; the second write comes when the buffer
@@ -83,8 +82,8 @@ testing::AssertionResult RedrawsAccountForTheBlocks(const std::string &screen, s
   const uint64_t passes = static_cast<uint64_t>(std::count(screen.begin(), screen.end(), '\r')) -
                           static_cast<uint64_t>(std::count(head.begin(), head.end(), '\r'));
   const uint64_t headerBytes = 1 + 7;
-  const uint64_t atMost = passes == 0 ? 0 : headerBytes + passes * fault::kBlockSize;
-  const uint64_t atLeast = passes < 2 ? 0 : headerBytes + (passes - 1) * fault::kBlockSize;
+  const uint64_t atMost = passes == 0 ? 0 : headerBytes + passes * kBlockSize;
+  const uint64_t atLeast = passes < 2 ? 0 : headerBytes + (passes - 1) * kBlockSize;
   if (outputBytes >= atLeast && outputBytes <= atMost) {
     return testing::AssertionSuccess();
   }
@@ -99,7 +98,7 @@ TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsAsTheSignalDoes) {
   Sandbox sandbox;
   RunResult result = RunUntilSignal(sandbox, c.place, {SendSignal(c.signal)});
   EXPECT_TRUE(KilledBy(result, c.signal));
-  EXPECT_TRUE(fault::TerminalRestored(result));
+  EXPECT_TRUE(TerminalRestored(result));
   if (c.place == Place::Prompt) {
     EXPECT_TRUE(SameBytes(result.screen, OnScreen(kPrompt)));
   } else {
@@ -118,7 +117,7 @@ TEST(BreakMidRun, ShowsTypedKeysAndCaretCOnce) {
   RunResult result = RunUntilSignal(sandbox, Place::MidRun,
                                     {Send("abc"), WaitFor("abc"), Send("\x03"), WaitFor("^C")});
   EXPECT_TRUE(ExitedWith(result, 255));
-  EXPECT_TRUE(fault::TerminalRestored(result));
+  EXPECT_TRUE(TerminalRestored(result));
   std::string screen = result.screen;
   const std::string tail = "^C\r\n";
   ASSERT_TRUE(screen.size() > tail.size() &&
@@ -151,7 +150,7 @@ TEST(KillMidRun, LeavesATerminalThatEchoes) {
 TEST(TwoProgramsOnOneTerminal, LeaveItEchoing) {
   for (int trial = 0; trial < 6; ++trial) {
     Sandbox sandbox;
-    sandbox.WriteFile(kKeyName, fault::StandardKey());
+    sandbox.WriteFile(kKeyName, StandardKey());
     sandbox.WriteFileOfSize("A.TXT", 40000, 1);
     sandbox.WriteFileOfSize("B.TXT", 40000, 2);
     RunResult result = sandbox.Run("/bin/sh", {"-c", "\"$0\" A.TXT | \"$0\" B.TXT", kEncryptor},
@@ -169,7 +168,7 @@ TEST(TwoProgramsOnOneTerminal, LeaveItEchoing) {
 // that is no ending signal but a failed write, the disk write error.
 TEST(FileSizeLimitSignal, IsReportedAsADiskWriteError) {
   Sandbox sandbox;
-  sandbox.WriteFile(kKeyName, fault::StandardKey());
+  sandbox.WriteFile(kKeyName, StandardKey());
   sandbox.WriteFileOfSize("BIG.TXT", 50000, 1);
   RunResult result =
       sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::NoTerminal).FileSizeLimit(20000));

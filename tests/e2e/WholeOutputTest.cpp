@@ -3,7 +3,6 @@
 // (a hard link of the key or the input, a directory, another program's new
 // file) is never opened or changed, and kill -9 at any moment leaves under
 // the name either what was there before or the complete output, never a part.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <fcntl.h>
@@ -19,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The program under strace, which holds back each call that could give an
@@ -322,4 +321,4 @@ INSTANTIATE_TEST_SUITE_P(Publication, KilledOutright, testing::ValuesIn(kKillCas
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -4,7 +4,7 @@
 // works. A name typed at the prompt that Windows would take for a device is
 // refused; and the decryptor never writes over a file it restored itself,
 // though Windows takes R.TXT and r.txt for one file.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 #include "WineRun.h"
 
 #include <string>
@@ -71,7 +71,7 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
       WineShows(RunWindows(sandbox, kEncryptor, {c.argument}, options), Mode::NoTerminal, console));
   for (size_t i = 0; i < c.plainNames.size(); ++i) {
     const std::string &name = c.plainNames[i];
-    const std::string output = e2e::fault::DefaultOutputName(name);
+    const std::string output = e2e::DefaultOutputName(name);
     SCOPED_TRACE(name);
     EXPECT_TRUE(
         e2e::SameBytes(sandbox.ReadFile(at + output), e2e::EncipheredForm(key, name, plains[i])));
@@ -110,8 +110,7 @@ TEST(WinePromptDeviceNames, AreRefused) {
       Mode::NoTerminal, console));
   EXPECT_TRUE(
       e2e::SameBytes(sandbox.ReadFile("GOOD.cpt"), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
-  EXPECT_TRUE(
-      e2e::fault::HoldsExactly(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
 }
 
 // R.TXT and r.txt, enciphered on Linux, restore to one file on Windows: the
@@ -128,7 +127,7 @@ TEST(WineRestoredOverItsOwnOutput, IsRefused) {
                         e2e::Decrypting("a.cpt") + e2e::Decrypting("b.cpt") +
                             "b.cpt would be restored over a file this run has restored.\n"));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$R.TXT"), upper));
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The percentage after one more pass over a file of this size, as the
@@ -366,4 +366,4 @@ void CountingReader::Finish() {
   reader_.join();
 }
 
-} // namespace e2e::fault
+} // namespace e2e
