@@ -188,7 +188,7 @@ TEST_P(RedrawBytes, AreThoseOfOneRedrawPerBlock) {
   Sandbox sandbox;
   const std::string key = StandardKey();
   sandbox.WriteFile(kKeyName, key);
-  const std::string plain = Pattern(400 * 15000 + 1234, 5);
+  const std::string plain = SampleString(400 * 15000 + 1234, 5);
   std::string input = "LONG.TXT", expected;
   if (encrypting) {
     sandbox.WriteFile(input, plain);

@@ -21,7 +21,7 @@ struct Item {
 };
 
 Item File(std::string name, size_t size) {
-  return {Item::Kind::File, std::move(name), Pattern(size)};
+  return {Item::Kind::File, std::move(name), SampleString(size)};
 }
 Item Directory(std::string name) {
   return {Item::Kind::Directory, std::move(name), {}};
@@ -34,7 +34,7 @@ Item Link(std::string name, std::string target) {
 // 0: an enciphered file is then its name header and data as they are.
 Item Enciphered(std::string name, const std::string &storedName, size_t size = 200) {
   std::string bytes = static_cast<char>(storedName.size()) + storedName;
-  return {Item::Kind::File, std::move(name), bytes + Pattern(size - bytes.size())};
+  return {Item::Kind::File, std::move(name), bytes + SampleString(size - bytes.size())};
 }
 
 const std::string kKeyFile(256, '\0');

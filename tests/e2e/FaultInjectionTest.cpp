@@ -70,7 +70,7 @@ TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
   }
   Sandbox sandbox;
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(30000, 1);
+  const std::string plain = SampleString(30000, 1);
   const std::string input = encrypting ? "REPORT.TXT" : "REPORT.cpt";
   sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "REPORT.TXT", plain));
   if (c.typed) {
@@ -210,9 +210,9 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
   placed.Write("kestrix.exe", StandardKey());
   unsigned seed = 1;
   for (const std::string &name : c.plainFiles) {
-    placed.Write(name, Pattern(20000, seed++));
+    placed.Write(name, SampleString(20000, seed++));
   }
-  placed.Write(c.takenName, Pattern(300, 99));
+  placed.Write(c.takenName, SampleString(300, 99));
   const std::string changedBytes = sandbox.ReadFile(c.changed);
   std::vector<std::string> names = placed.Names();
 
@@ -287,7 +287,7 @@ TEST_P(FullDiskFault, ReportsError101AndLeavesNoPartialOutput) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(45000, 4);
+  const std::string plain = SampleString(45000, 4);
   const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
@@ -335,13 +335,13 @@ TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(20000, 5);
+  const std::string plain = SampleString(20000, 5);
   const std::string input = encrypting ? "X.TXT" : "X.cpt";
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(input, encrypting ? plain : EncipheredForm(StandardKey(), "X.TXT", plain));
   const std::string output = encrypting ? "X.cpt" : "$X.TXT";
   if (c.closed == Closed::OutputFile) {
-    placed.Write(output, Pattern(300, 99));
+    placed.Write(output, SampleString(300, 99));
     sandbox.SetMode(output, 0444);
   } else {
     sandbox.SetMode("", 0555);

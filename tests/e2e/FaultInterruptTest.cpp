@@ -83,7 +83,8 @@ TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
   // The decryptor's input: a real first block, which names the output, and
   // zero bytes after it.
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", Pattern(kBlockSize, 6)));
+    sandbox.WriteFile("BIG.cpt",
+                      EncipheredForm(StandardKey(), "BIG.TXT", SampleString(kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -144,8 +145,8 @@ TEST_P(PromptEndFault, RestoresTheTerminalAndLeavesNoFile) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  placed.Write("BIG.TXT", Pattern(20000, 8));
-  placed.Write("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.TXT", SampleString(20000, 8));
+  placed.Write("BIG.cpt", SampleString(300, 99));
   std::vector<Action> script{WaitFor(OnScreen(kPrompt)), WaitForRawInput()};
   script.insert(script.end(), c.keys.begin(), c.keys.end());
   RunResult result = sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::Terminal, script));

@@ -73,7 +73,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(300, 9);
+  const std::string plain = SampleString(300, 9);
   placed.Write(encrypting ? "A.TXT" : "A.cpt",
                encrypting ? plain : EncipheredForm(StandardKey(), "A.TXT", plain));
   std::vector<std::string> names = placed.Names();

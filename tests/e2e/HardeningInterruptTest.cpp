@@ -21,7 +21,8 @@ constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 // is real, which names the output, and zero bytes after it.
 std::string PlaceLongInput(const Sandbox &sandbox, bool encrypting) {
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", Pattern(kBlockSize, 6)));
+    sandbox.WriteFile("BIG.cpt",
+                      EncipheredForm(StandardKey(), "BIG.TXT", SampleString(kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -95,7 +96,7 @@ TEST(SignalInReplacedOutput, KeepsTheOldFileWhole) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
-  placed.Write("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.cpt", SampleString(300, 99));
   RunResult result = sandbox.Run(
       kEncryptor, {input},
       RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
@@ -152,7 +153,7 @@ TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = placed.Write("A.TXT", Pattern(20000, 1));
+  const std::string a = placed.Write("A.TXT", SampleString(20000, 1));
   const std::string input = PlaceLongInput(sandbox, true);
   RunResult result = sandbox.Run(
       kEncryptor, {"*.TXT"},
@@ -169,7 +170,7 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
-  placed.Write("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.cpt", SampleString(300, 99));
   RunResult result =
       sandbox.Run(kEncryptor, {input},
                   RunOptions(Mode::TerminalStdoutPiped,

@@ -41,7 +41,7 @@ TEST_P(UsageScreen, ShowsTheWholeScreenAndExitsWithZero) {
   sandbox.WriteFileOfSize("REPORT.TXT", 200);
   sandbox.WriteFile("REPORT.cpt", "\x0a"
                                   "REPORT.TXT" +
-                                      Pattern(200));
+                                      SampleString(200));
   RunResult result = sandbox.Run(c.program, c.arguments, RunOptions(mode));
   EXPECT_TRUE(ConsoleShows(result, mode, c.screen));
 }

@@ -52,7 +52,7 @@ const std::string kDecryptorRefusal = " was not restored: its output name was ta
 // ---------------------------------------------------------------------------
 // The name changes between the last block and the publication.
 
-const std::string kPlain = Pattern(20000, 3);
+const std::string kPlain = SampleString(20000, 3);
 std::string Enciphered() {
   return EncipheredForm(StandardKey(), "R.TXT", kPlain);
 }
@@ -71,7 +71,7 @@ void PrintTo(const SwapCase &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::string kOld = Pattern(300, 99);
+const std::string kOld = SampleString(300, 99);
 const std::string kTheirs = "another program's file\n";
 
 void LinkKeyOver(const Sandbox &sandbox, const char *name) {
@@ -168,7 +168,7 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = Pattern(3000, 1), b = Pattern(3000, 2);
+  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
   placed.Write("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
   placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
   RunResult result = sandbox.Run(
@@ -264,7 +264,7 @@ class KilledOutright : public testing::TestWithParam<KillCase> {};
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const KillCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(kLongSize, 8);
+  const std::string plain = SampleString(kLongSize, 8);
   const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
   const std::string input = encrypting ? "L.TXT" : "L.cpt";
   const std::string output = encrypting ? "L.cpt" : "$L.TXT";

@@ -373,7 +373,7 @@ void Sandbox::WriteFile(const std::string &name, std::string_view bytes) const {
 }
 
 std::string Sandbox::WriteFileOfSize(const std::string &name, size_t size, unsigned seed) const {
-  std::string bytes = Pattern(size, seed);
+  std::string bytes = SampleString(size, seed);
   WriteFile(name, bytes);
   return bytes;
 }
@@ -634,16 +634,6 @@ RunResult Sandbox::Run(const std::string &program, const std::vector<std::string
                   << Printable(result.stderr_) << "\"";
   }
   return result;
-}
-
-std::string Pattern(size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  uint32_t state = seed * 2654435761u + 1u;
-  for (char &byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 16);
-  }
-  return bytes;
 }
 
 std::string OnScreen(std::string_view text) {

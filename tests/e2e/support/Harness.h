@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/SameBytes.h"
+#include "tests/support/SampleBytes.h"
 
 #include <cstddef>
 #include <functional>
@@ -167,7 +168,7 @@ public:
   std::string PathOf(const std::string &name) const;
 
   void WriteFile(const std::string &name, std::string_view bytes) const;
-  // A file of the given size filled with Pattern(size, seed).
+  // A file of the given size filled with SampleString(size, seed).
   std::string WriteFileOfSize(const std::string &name, size_t size, unsigned seed = 0) const;
   void MakeDirectory(const std::string &name) const;
   void MakeSymlink(const std::string &target, const std::string &name) const;
@@ -187,9 +188,6 @@ private:
   std::string work_;
 };
 
-// Deterministic bytes, different for each seed, with every byte value.
-std::string Pattern(size_t size, unsigned seed = 0);
-
 // The text as the pty shows it: each "\n" becomes "\r\n".
 std::string OnScreen(std::string_view text);
 
@@ -201,6 +199,8 @@ std::string WithoutRedraws(std::string_view text);
 // that names the first differing offset, are those of tests/support.
 using support::Printable;
 using support::SameBytes;
+// Deterministic bytes, different for each seed, with every byte value.
+using support::SampleString;
 
 // Succeeds when the program ran through its script and exited with status.
 testing::AssertionResult ExitedWith(const RunResult &result, int status);

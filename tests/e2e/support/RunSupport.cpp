@@ -58,7 +58,7 @@ void Fail(const std::string &what) {
 } // namespace
 
 std::string StandardKey() {
-  return Pattern(20011, 7);
+  return SampleString(20011, 7);
 }
 
 std::string EncryptorProgress(uint64_t plainSize, size_t nameLength) {

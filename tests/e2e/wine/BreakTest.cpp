@@ -83,13 +83,13 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   const BreakCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
   // The decryptor's input: a real first block, which names the output, and
   // zero bytes after it.
   if (!encrypting) {
     sandbox.WriteFile("BIG.cpt",
-                      e2e::EncipheredForm(key, "BIG.TXT", e2e::Pattern(e2e::kBlockSize, 6)));
+                      e2e::EncipheredForm(key, "BIG.TXT", e2e::SampleString(e2e::kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   e2e::SetFileSize(sandbox, input, kLongFileSize);
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Break, WineBreakInLongFile, testing::ValuesIn(kBreakCas
 // whole: the break before that leaves it as it was.
 TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
   e2e::SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
-  const std::string old = e2e::Pattern(300, 99);
+  const std::string old = e2e::SampleString(300, 99);
   sandbox.WriteFile("BIG.cpt", old);
   RunResult result = RunWindows(
       sandbox, kEncryptor, {"BIG.TXT"},

@@ -51,7 +51,7 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
   if (!c.directory.empty()) {
     sandbox.MakeDirectory(c.directory);
   }
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile(at + "kestrix.exe", key);
   std::vector<std::string> plains;
   unsigned seed = 1;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WineExactNames, testing::ValuesIn(kNameCases),
 // Names that Windows takes for devices are no output names.
 TEST(WinePromptDeviceNames, AreRefused) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(2000, 7);
+  const std::string key = e2e::SampleString(2000, 7);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
   sandbox.WriteFile("REPORT.cpt", "taken");
@@ -117,9 +117,9 @@ TEST(WinePromptDeviceNames, AreRefused) {
 // later match is refused, and the earlier one's output stays.
 TEST(WineRestoredOverItsOwnOutput, IsRefused) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
-  const std::string upper = e2e::Pattern(700, 1), lower = e2e::Pattern(800, 2);
+  const std::string upper = e2e::SampleString(700, 1), lower = e2e::SampleString(800, 2);
   sandbox.WriteFile("a.cpt", e2e::EncipheredForm(key, "R.TXT", upper));
   sandbox.WriteFile("b.cpt", e2e::EncipheredForm(key, "r.txt", lower));
   EXPECT_TRUE(WineShows(RunWindows(sandbox, kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal)),

@@ -39,7 +39,7 @@ class WineQuestionMark : public testing::TestWithParam<QuestionCase> {};
 TEST_P(WineQuestionMark, MatchesOneCharacter) {
   const QuestionCase &c = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(2000, 7);
+  const std::string key = e2e::SampleString(2000, 7);
   sandbox.WriteFile("kestrix.exe", key);
   std::vector<std::string> names{"kestrix.exe"};
   unsigned seed = 1;
