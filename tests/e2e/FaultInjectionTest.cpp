@@ -245,7 +245,7 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
         FileHolds(sandbox, output.name,
                   EncipheredForm(StandardKey(), output.plain, plain).substr(0, output.length)));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -295,7 +295,7 @@ TEST_P(FullDiskFault, ReportsError101AndLeavesNoPartialOutput) {
       sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"},
                   RunOptions(Mode::TerminalStdoutPiped).FileSizeLimit(c.fileSizeLimit));
   EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -349,7 +349,7 @@ TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   RunResult result =
       sandbox.Run(c.program, {input}, RunOptions(Mode::TerminalStdoutPiped).AsNobody());
   EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 5));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 

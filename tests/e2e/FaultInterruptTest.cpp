@@ -94,7 +94,7 @@ TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? "\nEncrypting BIG.TXT\n"
                                                       : "\nDecrypting BIG.cpt\n"));
   EXPECT_TRUE(TerminalRestored(result));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
 }
@@ -156,7 +156,7 @@ TEST_P(PromptEndFault, RestoresTheTerminalAndLeavesNoFile) {
   } else {
     EXPECT_TRUE(KilledWithTerminalRestored(result, c.signal, kPrompt + c.screen));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 

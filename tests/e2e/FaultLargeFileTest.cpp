@@ -48,7 +48,7 @@ TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
   EXPECT_EQ(reader.Count(), 1 + 8 + kHugeSize) << "bytes written to standard output";
   EXPECT_TRUE(SameBytes(reader.Head(), firstBlock)) << "the first block";
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf("HUGE.TXT")), kHugeSize);
-  EXPECT_TRUE(HoldsExactly(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -87,7 +87,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
     EXPECT_TRUE(FileHolds(sandbox, c.output,
                           encrypting ? EncipheredForm(StandardKey(), "A.TXT", plain) : plain));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -60,7 +60,7 @@ TEST_P(SwappedInput, SkipsTheMatchBeforeAnythingIsCreated) {
                                      .Timeout(10));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
   EXPECT_TRUE(ConsoleShows(result, mode, prompt + "NEW.cpt\n" + "X.TXT is not a regular file.\n"));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"X.TXT", "X.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -82,7 +82,7 @@ TEST_P(SignalInLongFile, RemovesThePartialOutput) {
   if (c.mode != Mode::NoTerminal) {
     EXPECT_TRUE(TerminalRestored(result));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -102,7 +102,7 @@ TEST(SignalInReplacedOutput, KeepsTheOldFileWhole) {
       RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
                                     WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGTERM)}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"BIG.cpt", "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"BIG.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -141,7 +141,7 @@ TEST_P(SignalAfterNameTaken, LeavesTheOtherProgramsFile) {
                                     SendSignal(SIGSTOP), Pause(100), SendSignal(SIGTERM)}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped";
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -160,7 +160,7 @@ TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {
       RunOptions(Mode::NoTerminal, {WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGHUP)}));
   EXPECT_TRUE(KilledBy(result, SIGHUP));
   EXPECT_TRUE(FileHolds(sandbox, "A.cpt", EncipheredForm(StandardKey(), "A.TXT", a)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -178,7 +178,7 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
                               Send("\r"), WaitFor("% done!"), SendSignal(SIGTERM)})
                       .StdoutTo("out.bin"));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"BIG.cpt", "kestrix.exe", "out.bin", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"BIG.cpt", "kestrix.exe", "out.bin", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -83,9 +83,9 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
                            "\nDecrypting X.cpt\nX.cpt" + kNotRegularOutput +
                                "\nDecrypting Y.cpt\n" + DecryptorProgress(306)));
   EXPECT_TRUE(FileHolds(sandbox, "$Y.TXT", y));
-  EXPECT_TRUE(
-      HoldsExactly(sandbox, {"$X.TXT", "$Y.TXT", "X.cpt", "Y.cpt", "elsewhere", "kestrix.exe"}));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"victim"}, "elsewhere"));
+  EXPECT_TRUE(DirectoryHoldsNames(
+      sandbox, {"$X.TXT", "$Y.TXT", "X.cpt", "Y.cpt", "elsewhere", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"victim"}, "elsewhere"));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -114,7 +114,7 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
                            prompt + kTryAgain + kTryAgain + kTryAgain + "\nEncrypting R.TXT\n" +
                                EncryptorProgress(70000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "R.TXT", plain)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -140,7 +140,7 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
       ConsoleShows(result, Mode::NoTerminal,
                    prompt + kTryAgain + "\nEncrypting X.TXT\n" + EncryptorProgress(20000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "X.TXT", plain)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -179,11 +179,12 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     const std::string lostOutput = txtWon ? "D.cpt" : "T.cpt";
     if (lost.stderr_.find(PromptFor("R.cpt")) != std::string::npos) {
       ASSERT_TRUE(FileHolds(sandbox, lostOutput, txtWon ? docEnciphered : txtEnciphered));
-      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", lostOutput, "kestrix.exe"}));
+      ASSERT_TRUE(
+          DirectoryHoldsNames(sandbox, {"R.DOC", "R.TXT", "R.cpt", lostOutput, "kestrix.exe"}));
     } else {
       EXPECT_NE(lost.stderr_.find("\n" + lostName + kTakenMeanwhile), std::string::npos)
           << Printable(lost.stderr_);
-      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
+      ASSERT_TRUE(DirectoryHoldsNames(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
     }
   }
   EXPECT_GE(trials, 5) << "too few trials within the time bound";
@@ -324,7 +325,7 @@ TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
   EXPECT_TRUE(FileHolds(sandbox, "xz.cpt", EncipheredForm(StandardKey(), "xz.TXT", last)));
   std::vector<std::string> names = placed.Names();
   names.insert(names.end(), {"xA.cpt", "xz.cpt"});
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 

@@ -359,7 +359,7 @@ TEST_P(RandomRoundTrip, EveryEncipheredFileComesBackIdentical) {
   for (const auto &[output, plain] : expected.outputs) {
     names.push_back(output);
   }
-  ASSERT_TRUE(HoldsExactly(sandbox, names)) << "after kestrix";
+  ASSERT_TRUE(DirectoryHoldsNames(sandbox, names)) << "after kestrix";
   if (expected.outputs.empty()) {
     EXPECT_TRUE(placed.Unchanged());
     return;
@@ -376,7 +376,7 @@ TEST_P(RandomRoundTrip, EveryEncipheredFileComesBackIdentical) {
   }
   RunResult deciphering = sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(ConsoleShows(deciphering, Mode::NoTerminal, console)) << "dekestrix \"*.cpt\"";
-  EXPECT_TRUE(HoldsExactly(sandbox, names)) << "after dekestrix";
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names)) << "after dekestrix";
   for (const auto &[output, plain] : outputs) {
     EXPECT_TRUE(FileHolds(sandbox, "$" + plain->name, plain->bytes))
         << "restored from " << Printable(output);

@@ -149,11 +149,11 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
       RunOptions(Mode::Terminal, script));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
   if (c.afterwards == kDirectoryEntry) {
-    EXPECT_TRUE(HoldsExactly(sandbox, {}, c.outputName));
+    EXPECT_TRUE(DirectoryHoldsNames(sandbox, {}, c.outputName));
   } else {
     EXPECT_TRUE(FileHolds(sandbox, c.outputName, c.afterwards));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, input, "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, input, "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -179,7 +179,7 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
                            Decrypting("A.cpt") + DecryptorProgress(3006) + "\nA.cpt" +
                                kDecryptorRefusal + Decrypting("B.cpt") + DecryptorProgress(3006)));
   EXPECT_TRUE(FileHolds(sandbox, "$B.TXT", b));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"$A.TXT", "$B.TXT", "A.cpt", "B.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"$A.TXT", "$B.TXT", "A.cpt", "B.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -201,7 +201,7 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
                    "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
                   RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("NEW.cpt\n")}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -303,8 +303,9 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
-    const testing::AssertionResult named = HoldsExactly(sandbox, {"kestrix.exe", input, output});
-    ASSERT_TRUE(named || HoldsExactly(sandbox, {"kestrix.exe", input})) << named.message();
+    const testing::AssertionResult named =
+        DirectoryHoldsNames(sandbox, {"kestrix.exe", input, output});
+    ASSERT_TRUE(named || DirectoryHoldsNames(sandbox, {"kestrix.exe", input})) << named.message();
     if (sandbox.Exists(output)) {
       const std::string held = sandbox.ReadFile(output);
       ASSERT_TRUE(held == complete || (c.replacing && held == kOld))

@@ -139,33 +139,72 @@ testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int
   return TerminalRestored(result);
 }
 
-testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
-                                      const std::string &directory) {
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> actual = sandbox.List(directory);
-  if (actual == names) {
+namespace {
+
+// The one comparison behind the directory assertions: the expected entries
+// against the actual ones, by name and, where bytes count, by bytes; entries
+// not expected fail unless others are allowed.
+testing::AssertionResult CompareEntries(const std::string &place, const Tree &actual,
+                                        const Tree &expected, bool bytesCount, bool othersAllowed) {
+  std::string differences;
+  for (const auto &[name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      differences += "\n  missing: \"" + Printable(name) + "\"";
+    } else if (testing::AssertionResult equal = SameBytes(found->second, bytes);
+               bytesCount && !equal) {
+      differences += "\n  \"" + Printable(name) + "\": " + equal.message();
+    }
+  }
+  for (const auto &[name, bytes] : othersAllowed ? Tree{} : actual) {
+    if (expected.count(name) == 0) {
+      differences += "\n  not expected: \"" + Printable(name) + "\"";
+      if (bytesCount) {
+        differences += " (" + std::to_string(bytes.size()) + " bytes: \"" +
+                       Printable(bytes.substr(0, 48)) + (bytes.size() > 48 ? "...\")" : "\")");
+      }
+    }
+  }
+  if (differences.empty()) {
     return testing::AssertionSuccess();
   }
-  auto list = [](const std::vector<std::string> &entries) {
-    std::string text;
-    for (const std::string &entry : entries) {
-      text += (text.empty() ? "\"" : ", \"") + Printable(entry) + "\"";
+  return testing::AssertionFailure() << place << " differs:" << differences;
+}
+
+} // namespace
+
+testing::AssertionResult DirectoryHolds(const Sandbox &sandbox, const Tree &expected) {
+  return CompareEntries("what is on disk", Snapshot(sandbox), expected, true, false);
+}
+
+testing::AssertionResult DirectoryHoldsNames(const Sandbox &sandbox,
+                                             const std::vector<std::string> &names,
+                                             const std::string &directory) {
+  Tree actual, expected;
+  for (const std::string &name : sandbox.List(directory)) {
+    actual[name];
+  }
+  for (const std::string &name : names) {
+    expected[name];
+  }
+  return CompareEntries("the directory \"" + Printable(directory) + "\"", actual, expected, false,
+                        false);
+}
+
+testing::AssertionResult DirectoryHoldsFiles(const Sandbox &sandbox, const Tree &files) {
+  // Only the named files are read: beside them may stand files of gigabytes.
+  Tree actual;
+  for (const auto &[name, bytes] : files) {
+    if (sandbox.Exists(name)) {
+      actual[name] = sandbox.ReadFile(name);
     }
-    return "{" + text + "}";
-  };
-  return testing::AssertionFailure() << "the directory \"" << Printable(directory) << "\" holds "
-                                     << list(actual) << "\n  expected " << list(names);
+  }
+  return CompareEntries("what is on disk", actual, files, true, true);
 }
 
 testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
                                    std::string_view expected) {
-  if (!sandbox.Exists(name)) {
-    return testing::AssertionFailure() << "\"" << Printable(name) << "\" does not exist";
-  }
-  if (testing::AssertionResult same = SameBytes(sandbox.ReadFile(name), expected); !same) {
-    return testing::AssertionFailure() << "in \"" << Printable(name) << "\": " << same.message();
-  }
-  return testing::AssertionSuccess();
+  return DirectoryHoldsFiles(sandbox, {{name, std::string(expected)}});
 }
 
 const std::string &PlacedFiles::Write(const std::string &name, std::string bytes) {
@@ -182,12 +221,8 @@ std::vector<std::string> PlacedFiles::Names() const {
 }
 
 testing::AssertionResult PlacedFiles::Unchanged() const {
-  for (const auto &[name, bytes] : files_) {
-    if (testing::AssertionResult same = FileHolds(sandbox_, name, bytes); !same) {
-      return testing::AssertionFailure() << "a placed file changed: " << same.message();
-    }
-  }
-  return testing::AssertionSuccess();
+  testing::AssertionResult same = DirectoryHoldsFiles(sandbox_, files_);
+  return same ? same : testing::AssertionFailure() << "a placed file changed: " << same.message();
 }
 
 void SetFileSize(const Sandbox &sandbox, const std::string &name, uint64_t size) {

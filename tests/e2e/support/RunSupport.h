@@ -104,34 +104,17 @@ inline Tree Snapshot(const Sandbox &sandbox, const std::string &directory = "") 
   return tree;
 }
 
-// Succeeds when the sandbox holds exactly the expected entries.
-inline testing::AssertionResult DirectoryHolds(const Sandbox &sandbox, const Tree &expected) {
-  const Tree actual = Snapshot(sandbox);
-  bool same = true;
-  std::string differences;
-  for (const auto &[name, bytes] : expected) {
-    auto found = actual.find(name);
-    if (found == actual.end()) {
-      same = false;
-      differences += "\n  missing: " + name;
-    } else if (testing::AssertionResult equal = SameBytes(found->second, bytes); !equal) {
-      same = false;
-      differences += "\n  " + name + ": " + equal.message();
-    }
-  }
-  for (const auto &[name, bytes] : actual) {
-    if (expected.count(name) == 0) {
-      same = false;
-      differences += "\n  not expected: " + name + " (" + std::to_string(bytes.size()) +
-                     " bytes: \"" + Printable(bytes.substr(0, 48)) +
-                     (bytes.size() > 48 ? "...\")" : "\")");
-    }
-  }
-  if (same) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "the files on disk differ:" << differences;
-}
+// The directory assertions, one family over one comparison: each names what
+// is missing, what differs (with the bytes) and what is there unexpected.
+//
+// Every entry below the sandbox, exactly these, with these bytes.
+testing::AssertionResult DirectoryHolds(const Sandbox &sandbox, const Tree &expected);
+// The names in one directory of the sandbox (not below it), exactly these.
+testing::AssertionResult DirectoryHoldsNames(const Sandbox &sandbox,
+                                             const std::vector<std::string> &names,
+                                             const std::string &directory = "");
+// These files with these bytes, whatever else is there.
+testing::AssertionResult DirectoryHoldsFiles(const Sandbox &sandbox, const Tree &files);
 
 // A second name for a file: the same device and inode.
 inline void MakeHardLink(const Sandbox &sandbox, const std::string &target,
@@ -223,12 +206,8 @@ testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int
 // Succeeds when the terminal settings were read before and after and are equal.
 testing::AssertionResult TerminalRestored(const RunResult &result);
 
-// Succeeds when the directory of the sandbox holds exactly these names.
-testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
-                                      const std::string &directory = "");
-
 // Succeeds when the file exists and holds exactly the bytes; on a difference
-// names the file and the first differing offset.
+// names the file and the first differing offset. DirectoryHoldsFiles of one.
 testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
                                    std::string_view expected);
 
@@ -247,7 +226,7 @@ public:
 
 private:
   const Sandbox &sandbox_;
-  std::map<std::string, std::string> files_;
+  Tree files_;
 };
 
 // Makes the file this size, creating it when it is missing; what is added

@@ -111,7 +111,7 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program ended early";
-  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"holding", "kestrix.exe", input, "stop"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"holding", "kestrix.exe", input, "stop"}));
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
 }
@@ -134,7 +134,7 @@ TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
                  {WaitFor("Enter a new output file name."), e2e::WaitForRawInput(), Send("BIG.TXT"),
                   e2e::Pause(300), Send("\r"), WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(e2e::ExitedWith(result, 255));
-  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
   EXPECT_EQ(sandbox.ReadFile("BIG.cpt"), old);
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
 }

@@ -110,7 +110,8 @@ TEST(WinePromptDeviceNames, AreRefused) {
       Mode::NoTerminal, console));
   EXPECT_TRUE(
       e2e::SameBytes(sandbox.ReadFile("GOOD.cpt"), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
-  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(
+      e2e::DirectoryHoldsNames(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
 }
 
 // R.TXT and r.txt, enciphered on Linux, restore to one file on Windows: the
@@ -127,7 +128,7 @@ TEST(WineRestoredOverItsOwnOutput, IsRefused) {
                         e2e::Decrypting("a.cpt") + e2e::Decrypting("b.cpt") +
                             "b.cpt would be restored over a file this run has restored.\n"));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$R.TXT"), upper));
-  EXPECT_TRUE(e2e::HoldsExactly(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
 }
 
 } // namespace

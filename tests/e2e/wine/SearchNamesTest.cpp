@@ -59,7 +59,7 @@ TEST_P(WineQuestionMark, MatchesOneCharacter) {
                                e2e::EncipheredForm(key, c.found, sandbox.ReadFile(c.found))));
     names.push_back(output);
   }
-  EXPECT_TRUE(e2e::HoldsExactly(sandbox, names));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, names));
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8Names, WineQuestionMark, testing::ValuesIn(kQuestionCases),
