@@ -18,6 +18,7 @@
 
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
+#include "tests/support/FormatVector.h"
 #include "tests/support/KeyFile.h"
 #include "tests/support/PlainKeystream.h"
 #include "tests/support/SameBytes.h"
@@ -514,19 +515,14 @@ INSTANTIATE_TEST_SUITE_P(Changes, FastPathChangedKey,
 
 // The fixed vector: the name header through NextDelta and the data through
 // the fast path give the fixed enciphered file, and back.
-Bytes ReadFixture(const std::string &name) {
-  std::ifstream in(std::string(KESTRIX_FIXTURES) + "/vector/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(FastPathVector, EnciphersAndDeciphersTheFixedFile) {
-  const Bytes data = ReadFixture("VECTOR.TXT");
-  const Bytes enciphered = ReadFixture("VECTOR.cpt");
+  const Bytes data = support::VectorBytes("VECTOR.TXT");
+  const Bytes enciphered = support::VectorBytes("VECTOR.cpt");
   const std::string name = "VECTOR.TXT";
   ASSERT_EQ(enciphered.size(), 1 + name.size() + data.size()) << "fixture VECTOR.cpt";
   for (const bool decipher : {false, true}) {
     KeyStream stream;
-    Open(stream, std::string(KESTRIX_FIXTURES) + "/vector/key.bin");
+    Open(stream, support::VectorPath("key.bin"));
     ASSERT_TRUE(Start(stream));
     Bytes actual(enciphered.size());
     if (decipher) {
