@@ -647,6 +647,17 @@ std::string OnScreen(std::string_view text) {
   return screen;
 }
 
+std::string WithLineFeeds(std::string_view bytes) {
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      continue;
+    }
+    text += bytes[at];
+  }
+  return text;
+}
+
 std::string WithoutRedraws(std::string_view text) {
   static const std::regex redraw("\r[0-9]+% done!");
   return std::regex_replace(std::string(text), redraw, "");

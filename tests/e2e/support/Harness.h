@@ -188,8 +188,12 @@ private:
   std::string work_;
 };
 
-// The text as the pty shows it: each "\n" becomes "\r\n".
+// The line ends, both ways, in one place. The text as the pty shows it, or as
+// a Windows program writes it: each "\n" becomes "\r\n".
 std::string OnScreen(std::string_view text);
+// The other way: each "\r\n" becomes "\n", as the tests write texts; a lone
+// "\r" (a progress redraw) stays.
+std::string WithLineFeeds(std::string_view bytes);
 
 // The console text as a console that is not a terminal gets it: without the
 // progress line's redraws ("\r" and "N% done!").
