@@ -3,7 +3,7 @@
 // handed to the run, and every ending is exit status 0. Each case runs on a
 // terminal, on a terminal with standard output redirected, and with no
 // terminal at all.
-#include "Harness.h"
+#include "RunSupport.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // The usage screens: any argument count but one shows the program's screen,
 // whole and alone, and ends with exit status 0.
-#include "Harness.h"
+#include "RunSupport.h"
 #include "UsageScreens.h"
 
 #include <string>

@@ -25,10 +25,23 @@
 #include <thread>
 #include <vector>
 
-#include "Harness.h"
+#include "Assertions.h"
+#include "PtyRun.h"
+#include "Sandbox.h"
 #include "tests/support/PlainKeystream.h"
+#include "tests/support/SampleBytes.h"
 
 namespace e2e {
+
+#ifdef KESTRIX_ENCRYPTOR
+// The built programs, as the test executable that links this library names
+// them; the library itself runs whatever program it is given.
+inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
+inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
+#endif
+
+// Deterministic bytes, different for each seed, with every byte value.
+using support::SampleString;
 
 inline const std::string kKeyName = "kestrix.exe";
 

@@ -1,6 +1,6 @@
 #include "Screen.h"
 
-#include "Harness.h"
+#include "Assertions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Harness.h"
 #include "RunSupport.h"
 #include "Screen.h"
 
