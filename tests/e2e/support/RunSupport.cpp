@@ -35,22 +35,6 @@ void AppendPass(std::string &text, double percentage) {
   text += "% done!";
 }
 
-// The passes of a progress text, each without its leading "\r".
-std::vector<std::string_view> Passes(std::string_view text) {
-  std::vector<std::string_view> passes;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t start = text[at] == '\r' ? at + 1 : at;
-    size_t next = text.find('\r', start);
-    if (next == std::string_view::npos) {
-      next = text.size();
-    }
-    passes.push_back(text.substr(start, next - start));
-    at = next;
-  }
-  return passes;
-}
-
 void Fail(const std::string &what) {
   ADD_FAILURE() << what << ": " << std::strerror(errno);
 }
@@ -94,117 +78,8 @@ std::string DecryptorProgress(uint64_t encipheredSize) {
   }
 }
 
-testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  std::vector<std::string_view> got = Passes(actual), want = Passes(expected);
-  size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
-    ++at;
-  }
-  auto around = [at](const std::vector<std::string_view> &passes) {
-    std::string text;
-    size_t from = at > 2 ? at - 2 : 0;
-    for (size_t i = from; i < passes.size() && i < at + 3; ++i) {
-      text += "\\r" + Printable(passes[i]);
-    }
-    return (from > 0 ? "..." : "") + text + (at + 3 < passes.size() ? "..." : "");
-  };
-  return testing::AssertionFailure()
-         << "the progress line differs at pass " << at + 1 << " (actual has " << got.size()
-         << " passes, expected " << want.size() << ")\n  expected: \"" << around(want)
-         << "\"\n  actual:   \"" << around(got) << "\"";
-}
-
 std::string DefaultOutputName(const std::string &foundName) {
   return foundName.substr(0, foundName.find('.')) + ".cpt";
-}
-
-testing::AssertionResult TerminalRestored(const RunResult &result) {
-  if (!result.termiosBefore || !result.termiosAfter) {
-    return testing::AssertionFailure() << "the terminal settings were not read";
-  }
-  return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
-}
-
-testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int signal,
-                                                    std::string_view screen) {
-  if (testing::AssertionResult killed = KilledBy(result, signal); !killed) {
-    return killed;
-  }
-  if (testing::AssertionResult same = SameBytes(result.screen, OnScreen(screen)); !same) {
-    return testing::AssertionFailure() << "on the screen: " << same.message();
-  }
-  return TerminalRestored(result);
-}
-
-namespace {
-
-// The one comparison behind the directory assertions: the expected entries
-// against the actual ones, by name and, where bytes count, by bytes; entries
-// not expected fail unless others are allowed.
-testing::AssertionResult CompareEntries(const std::string &place, const Tree &actual,
-                                        const Tree &expected, bool bytesCount, bool othersAllowed) {
-  std::string differences;
-  for (const auto &[name, bytes] : expected) {
-    auto found = actual.find(name);
-    if (found == actual.end()) {
-      differences += "\n  missing: \"" + Printable(name) + "\"";
-    } else if (testing::AssertionResult equal = SameBytes(found->second, bytes);
-               bytesCount && !equal) {
-      differences += "\n  \"" + Printable(name) + "\": " + equal.message();
-    }
-  }
-  for (const auto &[name, bytes] : othersAllowed ? Tree{} : actual) {
-    if (expected.count(name) == 0) {
-      differences += "\n  not expected: \"" + Printable(name) + "\"";
-      if (bytesCount) {
-        differences += " (" + std::to_string(bytes.size()) + " bytes: \"" +
-                       Printable(bytes.substr(0, 48)) + (bytes.size() > 48 ? "...\")" : "\")");
-      }
-    }
-  }
-  if (differences.empty()) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << place << " differs:" << differences;
-}
-
-} // namespace
-
-testing::AssertionResult DirectoryHolds(const Sandbox &sandbox, const Tree &expected) {
-  return CompareEntries("what is on disk", Snapshot(sandbox), expected, true, false);
-}
-
-testing::AssertionResult DirectoryHoldsNames(const Sandbox &sandbox,
-                                             const std::vector<std::string> &names,
-                                             const std::string &directory) {
-  Tree actual, expected;
-  for (const std::string &name : sandbox.List(directory)) {
-    actual[name];
-  }
-  for (const std::string &name : names) {
-    expected[name];
-  }
-  return CompareEntries("the directory \"" + Printable(directory) + "\"", actual, expected, false,
-                        false);
-}
-
-testing::AssertionResult DirectoryHoldsFiles(const Sandbox &sandbox, const Tree &files) {
-  // Only the named files are read: beside them may stand files of gigabytes.
-  Tree actual;
-  for (const auto &[name, bytes] : files) {
-    if (sandbox.Exists(name)) {
-      actual[name] = sandbox.ReadFile(name);
-    }
-  }
-  return CompareEntries("what is on disk", actual, files, true, true);
-}
-
-testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
-                                   std::string_view expected) {
-  return DirectoryHoldsFiles(sandbox, {{name, std::string(expected)}});
 }
 
 const std::string &PlacedFiles::Write(const std::string &name, std::string bytes) {
