@@ -1,6 +1,6 @@
 // Faults under a run: a key file that is missing, wrong or goes away, an input
-// that goes away or is emptied after its validation, a full disk, and outputs
-// that may not be written. Each case ends with the report or message it names
+// that goes away or is emptied after its validation, and outputs that may not
+// be written (a full disk is FullDiskTest's). Each case ends with the report or message it names
 // and its exit status, leaves exactly the files it names, and every plain file
 // byte for byte as it was.
 #include "RunSupport.h"
@@ -253,56 +253,6 @@ INSTANTIATE_TEST_SUITE_P(Fault, PromptWindowFault, testing::ValuesIn(kPromptChan
                          [](const auto &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
-// A full disk: a file-size limit for the program (an output is never a device
-// such as /dev/full). A block that is stored only in part ends the program
-// with report 101; what was written before goes with the run's own file, and
-// nothing stands under the output's name.
-
-struct FullDiskCase {
-  const char *name;
-  const char *program;
-  unsigned long fileSizeLimit;
-  std::string console;
-};
-
-void PrintTo(const FullDiskCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
-// X.TXT: 45,000 bytes, three full blocks.
-const std::string kEncrypting = "\nEncrypting X.TXT\n";
-const std::string kDecrypting = "\nDecrypting X.cpt\n";
-
-const FullDiskCase kFullDiskCases[] = {
-    {"EncryptorAtFirstBlock", kEncryptor, 0, kEncrypting + "\r33% done!"},
-    {"EncryptorInTheMiddle", kEncryptor, 20000, kEncrypting + "\r33% done!\r67% done!"},
-    {"DecryptorAtFirstBlock", kDecryptor, 0, kDecrypting},
-    {"DecryptorInTheMiddle", kDecryptor, 20000, kDecrypting + "\r33% done!"},
-};
-
-class FullDiskFault : public testing::TestWithParam<FullDiskCase> {};
-
-TEST_P(FullDiskFault, ReportsError101AndLeavesNoPartialOutput) {
-  const FullDiskCase &c = GetParam();
-  Sandbox sandbox;
-  PlacedFiles placed(sandbox);
-  const bool encrypting = c.program == kEncryptor;
-  const std::string plain = SampleString(45000, 4);
-  const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
-  placed.Write("kestrix.exe", StandardKey());
-  placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
-  RunResult result =
-      sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"},
-                  RunOptions(Mode::TerminalStdoutPiped).FileSizeLimit(c.fileSizeLimit));
-  EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
-  EXPECT_TRUE(placed.Unchanged());
-}
-
-INSTANTIATE_TEST_SUITE_P(Fault, FullDiskFault, testing::ValuesIn(kFullDiskCases),
-                         [](const auto &p) { return std::string(p.param.name); });
-
-// ---------------------------------------------------------------------------
 // Outputs that the user may not write, as an unprivileged user: a closed
 // current directory, or the decryptor's read-only file under the output name.
 
@@ -318,6 +268,8 @@ struct UnwritableCase {
 void PrintTo(const UnwritableCase &c, std::ostream *os) {
   *os << c.name;
 }
+
+const std::string kDecrypting = "\nDecrypting X.cpt\n";
 
 const UnwritableCase kUnwritableCases[] = {
     {"EncryptorDirectoryClosed", kEncryptor, Closed::Directory, ""},

@@ -2,8 +2,7 @@
 // way, which grows in a file of the run's own, and touches nothing else: not
 // a file the output would replace, not a file another program put under the
 // output's name meanwhile, not the outputs of earlier matches, not standard
-// output. (A run-time error leaves nothing either: the full-disk cases of
-// FaultInjectionTest and RunFailureTest.)
+// output. (A run-time error leaves nothing either: FullDiskTest.)
 #include "RunSupport.h"
 
 #include <csignal>
