@@ -1,10 +1,13 @@
-// Signals and the terminal. Every signal whose default action ends a program
-// puts the terminal back as it was and then ends the program as that signal
-// does, at the prompt (raw mode) and in the middle of a run, where the
-// progress redraws held back reach the screen first. The terminal changes as
-// little as it can: during a run only the echo of control characters is off,
-// so that typed keys still show and "^C" shows once, and a program that
-// cannot clean up (SIGKILL) leaves a terminal that echoes.
+// Ctrl-C and the ending signals: what the screen, the terminal and the exit
+// status show. The break shows "^C" once and a line end and ends with status
+// 255; every signal whose default action ends a program puts the terminal
+// back as it was and then ends the program as that signal does, at the prompt
+// (raw mode) and in the middle of a run, where the progress redraws held back
+// reach the screen first. The terminal changes as little as it can: during a
+// run only the echo of control characters is off, so that typed keys still
+// show and "^C" shows once, and a program that cannot clean up (SIGKILL)
+// leaves a terminal that echoes. What an ended run leaves on disk is
+// InterruptedOutputTest's.
 #include "RunSupport.h"
 
 #include <algorithm>
@@ -15,11 +18,14 @@
 namespace e2e {
 namespace {
 
-const std::string kPrompt = PromptFor("BIG.cpt");
+const std::string kBigPrompt = PromptFor("BIG.cpt");
 
 // Far more than a run gets through before a signal reaches it; sparse, so it
 // takes no room and reads as zero bytes.
 constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
+
+// ---------------------------------------------------------------------------
+// Every ending signal, at the prompt and in the middle of a run.
 
 enum class Place { Prompt, MidRun };
 
@@ -60,7 +66,7 @@ RunResult RunUntilSignal(Sandbox &sandbox, Place place, std::vector<Action> sign
   sandbox.WriteFile(kKeyName, StandardKey());
   sandbox.WriteFileOfSize("BIG.cpt", 300, 2);
   SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
-  std::vector<Action> script{WaitFor(OnScreen(kPrompt)), WaitForRawInput()};
+  std::vector<Action> script{WaitFor(OnScreen(kBigPrompt)), WaitForRawInput()};
   if (place == Place::MidRun) {
     // The first redraw shows at once; the second write comes when the buffer
     // of held redraws fills, so that more are held when the signal lands.
@@ -74,7 +80,7 @@ RunResult RunUntilSignal(Sandbox &sandbox, Place place, std::vector<Action> sign
 // shown account for every block that reached standard output, and at most
 // one more. Redraws held back and lost would show fewer.
 testing::AssertionResult RedrawsAccountForTheBlocks(const std::string &screen, size_t outputBytes) {
-  const std::string head = OnScreen(kPrompt + "\n" + Encrypting("BIG.TXT"));
+  const std::string head = OnScreen(kBigPrompt + "\n" + Encrypting("BIG.TXT"));
   if (screen.compare(0, head.size(), head) != 0) {
     return testing::AssertionFailure() << "the screen does not begin with \"" << Printable(head)
                                        << "\": \"" << Printable(screen.substr(0, 200)) << "\"";
@@ -100,7 +106,7 @@ TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsAsTheSignalDoes) {
   EXPECT_TRUE(KilledBy(result, c.signal));
   EXPECT_TRUE(TerminalRestored(result));
   if (c.place == Place::Prompt) {
-    EXPECT_TRUE(SameBytes(result.screen, OnScreen(kPrompt)));
+    EXPECT_TRUE(SameBytes(result.screen, OnScreen(kBigPrompt)));
   } else {
     EXPECT_TRUE(RedrawsAccountForTheBlocks(result.screen, result.stdout_.size()));
   }
@@ -174,6 +180,158 @@ TEST(FileSizeLimitSignal, IsReportedAsADiskWriteError) {
       sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::NoTerminal).FileSizeLimit(20000));
   EXPECT_TRUE(ShowsRunError(result, Mode::NoTerminal, Encrypting("BIG.TXT"), 101));
 }
+
+// ---------------------------------------------------------------------------
+// Ctrl-C at the prompt for another output name, the one moment the program
+// waits for the user, in each mode; and SIGTERM and SIGHUP there.
+
+const std::string kReportPrompt = PromptFor("REPORT.cpt");
+
+// REPORT.TXT to encipher, with its default output name taken.
+void PrepareTakenOutputName(const Sandbox &sandbox) {
+  sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));
+  sandbox.WriteFileOfSize("REPORT.TXT", 20000);
+  sandbox.WriteFileOfSize("REPORT.cpt", 300, 1);
+}
+
+testing::AssertionResult EndedByBreak(const RunResult &result, Mode mode,
+                                      std::string_view console) {
+  if (testing::AssertionResult shown = ConsoleShows(result, mode, console, 255); !shown) {
+    return shown;
+  }
+  if (mode == Mode::NoTerminal) {
+    return testing::AssertionSuccess();
+  }
+  if (!result.termiosBefore || !result.termiosAfter) {
+    return testing::AssertionFailure() << "the terminal settings were not read";
+  }
+  return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
+}
+
+struct BreakCase {
+  const char *name;
+  Mode mode;
+  std::vector<Action> script; // after the prompt has shown
+  std::string console;        // the whole console, prompt included
+};
+
+void PrintTo(const BreakCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const BreakCase kBreakCases[] = {
+    {"CtrlCOnEmptyLine", Mode::Terminal, {WaitForRawInput(), Send("\x03")}, kReportPrompt + "^C\n"},
+    {"CtrlCAfterTypedName",
+     Mode::Terminal,
+     {WaitForRawInput(), Send("ab"), WaitFor("ab"), Send("\x03")},
+     kReportPrompt + "ab^C\n"},
+    {"CtrlCWithStdoutRedirected",
+     Mode::TerminalStdoutPiped,
+     {WaitForRawInput(), Send("\x03")},
+     kReportPrompt + "^C\n"},
+    {"InterruptSignal",
+     Mode::Terminal,
+     {WaitForRawInput(), SendSignal(SIGINT)},
+     kReportPrompt + "^C\n"},
+    // Without a terminal the end of standard input is the break.
+    {"EndOfInputWithoutTerminal", Mode::NoTerminal, {CloseInput()}, kReportPrompt + "^C\n"},
+};
+
+class Break : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(Break, ShowsCaretCAndExitsWith255) {
+  const BreakCase &c = GetParam();
+  Sandbox sandbox;
+  PrepareTakenOutputName(sandbox);
+  std::vector<Action> script{
+      WaitFor(c.mode == Mode::NoTerminal ? kReportPrompt : OnScreen(kReportPrompt))};
+  script.insert(script.end(), c.script.begin(), c.script.end());
+  RunResult result = sandbox.Run(kEncryptor, {"REPORT.TXT"}, RunOptions(c.mode, script));
+  EXPECT_TRUE(EndedByBreak(result, c.mode, c.console));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOutputNamePrompt, Break, testing::ValuesIn(kBreakCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Other signals end the program in their own way, but never leave the
+// terminal in the state of a key read.
+class EndingSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EndingSignal, LeavesTerminalSettingsAsTheyWere) {
+  Sandbox sandbox;
+  PrepareTakenOutputName(sandbox);
+  RunResult result =
+      sandbox.Run(kEncryptor, {"REPORT.TXT"},
+                  RunOptions(Mode::Terminal, {WaitFor(OnScreen(kReportPrompt)), WaitForRawInput(),
+                                              SendSignal(GetParam())}));
+  ASSERT_TRUE(result.termiosBefore && result.termiosAfter);
+  EXPECT_TRUE(SameTerminalSettings(*result.termiosAfter, *result.termiosBefore));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOutputNamePrompt, EndingSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const auto &p) { return std::string(sigabbrev_np(p.param)); });
+
+// ---------------------------------------------------------------------------
+// Ctrl-C, SIGTERM and SIGHUP while the prompt for another output name reads
+// a line. A refused name has gone through the creation test first.
+
+struct PromptEndCase {
+  const char *name;
+  std::vector<Action> keys; // after the prompt, with the line editor reading
+  int signal;               // 0: the break, exit status 255
+  std::string screen;       // after the prompt
+};
+
+void PrintTo(const PromptEndCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const PromptEndCase kBigPromptEndCases[] = {
+    {"CtrlCAfterRefusedName",
+     {Send("nodir/NEW.cpt\r"), WaitFor(OnScreen("\nTry again.\n")), WaitForRawInput(),
+      Send("\x03")},
+     0,
+     "nodir/NEW.cpt\n\nTry again.\n^C\n"},
+    {"CtrlCWhileTyping", {Send("NEW.cpt"), WaitFor("NEW.cpt"), Send("\x03")}, 0, "NEW.cpt^C\n"},
+    {"SigtermAfterRefusedName",
+     {Send("nodir/NEW.cpt\r"), WaitFor(OnScreen("\nTry again.\n")), WaitForRawInput(),
+      SendSignal(SIGTERM)},
+     SIGTERM,
+     "nodir/NEW.cpt\n\nTry again.\n"},
+    {"SigtermWhileTyping",
+     {Send("NEW.cpt"), WaitFor("NEW.cpt"), SendSignal(SIGTERM)},
+     SIGTERM,
+     "NEW.cpt"},
+    {"SighupWhileTyping",
+     {Send("NEW.cpt"), WaitFor("NEW.cpt"), SendSignal(SIGHUP)},
+     SIGHUP,
+     "NEW.cpt"},
+};
+
+class PromptEndFault : public testing::TestWithParam<PromptEndCase> {};
+
+TEST_P(PromptEndFault, RestoresTheTerminalAndLeavesNoFile) {
+  const PromptEndCase &c = GetParam();
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write("BIG.TXT", SampleString(20000, 8));
+  placed.Write("BIG.cpt", SampleString(300, 99));
+  std::vector<Action> script{WaitFor(OnScreen(kBigPrompt)), WaitForRawInput()};
+  script.insert(script.end(), c.keys.begin(), c.keys.end());
+  RunResult result = sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::Terminal, script));
+  if (c.signal == 0) {
+    EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, kBigPrompt + c.screen, 255));
+    EXPECT_TRUE(TerminalRestored(result));
+  } else {
+    EXPECT_TRUE(KilledWithTerminalRestored(result, c.signal, kBigPrompt + c.screen));
+  }
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
+  EXPECT_TRUE(placed.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, PromptEndFault, testing::ValuesIn(kBigPromptEndCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace e2e
