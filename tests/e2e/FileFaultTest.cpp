@@ -1,8 +1,8 @@
-// Faults under a run: a key file that is missing, wrong or goes away, an input
-// that goes away or is emptied after its validation, and outputs that may not
-// be written (a full disk is FullDiskTest's). Each case ends with the report or message it names
-// and its exit status, leaves exactly the files it names, and every plain file
-// byte for byte as it was.
+// Faults of the files a run uses: a key file that is missing, wrong or goes
+// away, an input that goes away or is emptied after its validation, and
+// outputs that may not be written (a full disk is FullDiskTest's). Each case
+// ends with the report or message it names and its exit status, leaves
+// exactly the files it names, and every plain file byte for byte as it was.
 #include "RunSupport.h"
 
 #include <algorithm>
