@@ -40,9 +40,14 @@ std::string StraceUnavailable() {
   return why;
 }
 
+// A sanitized build's leak check cannot run in a traced program (it stops
+// with an error of its own at the exit), so it is off there; every untraced
+// run keeps it.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0";
+
 std::vector<std::string> Traced(const char *program, const std::string &argument,
                                 const std::string &injection) {
-  return {"-qq", "-o",      "/dev/null", "-e",    "trace=" + kNamingCalls,
+  return {"-qq", "-o",      "/dev/null", "-E",    kNoLeakCheck, "-e", "trace=" + kNamingCalls,
           "-e",  injection, program,     argument};
 }
 
