@@ -50,7 +50,7 @@ const NameCase kNameCases[] = {
      Encrypting(kShown + ".TXT") + Progress({100})},
     {"DecryptingLine", kDecryptor,
      [](const Sandbox &sandbox, const std::string &key) {
-       sandbox.WriteFile(kHostile + ".cpt", EncipheredForm(key, "R.TXT", Pattern(3000, 1)));
+       sandbox.WriteFile(kHostile + ".cpt", EncipheredForm(key, "R.TXT", SampleString(3000, 1)));
        return kHostile + ".cpt";
      },
      Decrypting(kShown + ".cpt") + Progress({100})},

@@ -4,7 +4,6 @@
 // run's data; closed standard descriptors never become the program's files;
 // and on a terminal the redraws, however they are written, reach the screen
 // as the exact bytes of one redraw per block.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <string>
@@ -187,22 +186,22 @@ TEST_P(RedrawBytes, AreThoseOfOneRedrawPerBlock) {
   const LongRunCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
-  const std::string key = fault::StandardKey();
+  const std::string key = StandardKey();
   sandbox.WriteFile(kKeyName, key);
-  const std::string plain = Pattern(400 * 15000 + 1234, 5);
+  const std::string plain = SampleString(400 * 15000 + 1234, 5);
   std::string input = "LONG.TXT", expected;
   if (encrypting) {
     sandbox.WriteFile(input, plain);
-    expected = Encrypting(input) + fault::EncryptorProgress(plain.size(), input.size());
+    expected = Encrypting(input) + EncryptorProgress(plain.size(), input.size());
   } else {
     const std::string enciphered = EncipheredForm(key, "LONG.TXT", plain);
     input = "LONG.cpt";
     sandbox.WriteFile(input, enciphered);
-    expected = Decrypting(input) + fault::DecryptorProgress(enciphered.size());
+    expected = Decrypting(input) + DecryptorProgress(enciphered.size());
   }
   RunResult result = sandbox.Run(c.program, {input}, RunOptions(Mode::Terminal).Timeout(60));
   ASSERT_TRUE(ExitedWith(result, 0));
-  EXPECT_TRUE(fault::SameProgress(result.screen, OnScreen(expected)));
+  EXPECT_TRUE(SameProgress(result.screen, OnScreen(expected)));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTerminal, RedrawBytes, testing::ValuesIn(kLongRunCases),

@@ -41,7 +41,7 @@ TEST_P(DecryptProgress, ShowsOneShareAfterEachBlock) {
   const ProgressCase &c = GetParam();
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = Pattern(c.plainSize, 1);
+  const std::string plain = SampleString(c.plainSize, 1);
   sandbox.WriteFile("X.cpt", EncipheredForm(key, c.storedName, plain));
   RunResult result = sandbox.Run(kDecryptor, {"X.cpt"});
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, Decrypting("X.cpt") + c.progress));
@@ -83,7 +83,7 @@ TEST_P(DecryptStoredName, RestoresUnderDollarAndTheBareNameHere) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   sandbox.MakeDirectory("sub");
-  const std::string plain = Pattern(300, 1);
+  const std::string plain = SampleString(300, 1);
   sandbox.WriteFile(c.foundName, EncipheredForm(key, c.storedName, plain));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {c.foundName});
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(StoredNames, DecryptStoredName, testing::ValuesIn(kStor
 TEST(DecryptSameStoredName, LaterMatchIsRefused) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string first = Pattern(20000, 1);
-  const std::string second = Pattern(300, 2);
+  const std::string first = SampleString(20000, 1);
+  const std::string second = SampleString(300, 2);
   sandbox.WriteFile("A.cpt", EncipheredForm(key, "REPORT.TXT", first));
   sandbox.WriteFile("B.cpt", EncipheredForm(key, "REPORT.TXT", second));
   sandbox.WriteFileOfSize("$REPORT.TXT", 30000, 3);
-  const std::string third = Pattern(400, 4);
+  const std::string third = SampleString(400, 4);
   sandbox.WriteFile("C.cpt", EncipheredForm(key, "C.TXT", third));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
@@ -125,8 +125,8 @@ TEST(DecryptSameStoredName, LaterMatchIsRefused) {
 TEST(DecryptStoredNameWithNul, IsNotEncrypted) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  sandbox.WriteFile("A.cpt", EncipheredForm(key, std::string("A\0B.TXT", 7), Pattern(300, 1)));
-  const std::string next = Pattern(300, 2);
+  sandbox.WriteFile("A.cpt", EncipheredForm(key, std::string("A\0B.TXT", 7), SampleString(300, 1)));
+  const std::string next = SampleString(300, 2);
   sandbox.WriteFile("Y.cpt", EncipheredForm(key, "Y.TXT", next));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
@@ -144,7 +144,7 @@ TEST(DecryptArgumentWithDirectory, ReadsThereAndWritesHere) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   sandbox.MakeDirectory("sub");
-  const std::string plain = Pattern(20000, 1);
+  const std::string plain = SampleString(20000, 1);
   sandbox.WriteFile("sub/REPORT.cpt", EncipheredForm(key, "REPORT.TXT", plain));
   sandbox.WriteFileOfSize("REPORT.cpt", 10, 2);
   Tree expected = Snapshot(sandbox);
@@ -159,8 +159,8 @@ TEST(DecryptArgumentWithDirectory, SkipsRefusedMatchesAndGoesOn) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   sandbox.MakeDirectory("sub");
-  const std::string a = Pattern(300, 1);
-  const std::string d = Pattern(400, 4);
+  const std::string a = SampleString(300, 1);
+  const std::string d = SampleString(400, 4);
   sandbox.WriteFile("sub/A.cpt", EncipheredForm(key, "A.TXT", a));
   sandbox.WriteFileOfSize("sub/B.TXT", 300, 2);
   sandbox.WriteFileOfSize("sub/C.cpt", 10, 3);
@@ -183,7 +183,7 @@ TEST(DecryptArgumentWithDirectory, DollarNameOfInputElsewhereIsRestored) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   sandbox.MakeDirectory("sub");
-  const std::string plain = Pattern(300, 1);
+  const std::string plain = SampleString(300, 1);
   sandbox.WriteFile("sub/$A.cpt", EncipheredForm(key, "A.cpt", plain));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {"sub/$A.cpt"});
@@ -218,7 +218,7 @@ TEST_P(DecryptHeader, IsReadOnlyWithinTheFile) {
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   const std::string storedName(c.nameLength, 'N');
   sandbox.WriteFile("X.cpt", EncipheredForm(key, storedName, "").substr(0, c.fileSize));
-  const std::string next = Pattern(300, 2);
+  const std::string next = SampleString(300, 2);
   sandbox.WriteFile("Y.cpt", EncipheredForm(key, "Y.TXT", next));
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
@@ -268,8 +268,8 @@ TEST_P(DecryptOverItself, SkipsTheMatchWithAMessageAndGoesOn) {
   const OverItselfCase &c = GetParam();
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  sandbox.WriteFile(c.foundName, EncipheredForm(key, c.storedName, Pattern(20000, 1)));
-  const std::string next = Pattern(300, 2);
+  sandbox.WriteFile(c.foundName, EncipheredForm(key, c.storedName, SampleString(20000, 1)));
+  const std::string next = SampleString(300, 2);
   sandbox.WriteFile("Z.cpt", EncipheredForm(key, "Z.TXT", next));
   c.prepare(sandbox);
   Tree expected = Snapshot(sandbox);

@@ -3,7 +3,7 @@
 // handed to the run, and every ending is exit status 0. Each case runs on a
 // terminal, on a terminal with standard output redirected, and with no
 // terminal at all.
-#include "Harness.h"
+#include "RunSupport.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct Item {
 };
 
 Item File(std::string name, size_t size) {
-  return {Item::Kind::File, std::move(name), Pattern(size)};
+  return {Item::Kind::File, std::move(name), SampleString(size)};
 }
 Item Directory(std::string name) {
   return {Item::Kind::Directory, std::move(name), {}};
@@ -34,7 +34,7 @@ Item Link(std::string name, std::string target) {
 // 0: an enciphered file is then its name header and data as they are.
 Item Enciphered(std::string name, const std::string &storedName, size_t size = 200) {
   std::string bytes = static_cast<char>(storedName.size()) + storedName;
-  return {Item::Kind::File, std::move(name), bytes + Pattern(size - bytes.size())};
+  return {Item::Kind::File, std::move(name), bytes + SampleString(size - bytes.size())};
 }
 
 const std::string kKeyFile(256, '\0');

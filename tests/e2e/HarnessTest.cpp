@@ -1,7 +1,7 @@
 // The harness itself, driven with the shell: if it mixed up the screen and
 // standard output, or left a terminal where there should be none, every other
 // end-to-end test would check the wrong bytes.
-#include "Harness.h"
+#include "RunSupport.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -117,6 +117,85 @@ void WaitForTextThatNeverComes() {
 TEST(Harness, FailsTheTestWhenAwaitedTextNeverComes) {
   EXPECT_NONFATAL_FAILURE(WaitForTextThatNeverComes(), "WaitFor(\"never\") did not happen");
 }
+
+// The directory assertions against a sandbox holding A (bytes "a") and the
+// directory D: each must fail on a missing, a changed and an unexpected entry,
+// or every test that relies on it would pass over the fault.
+struct DirectoryCase {
+  const char *name;
+  std::function<testing::AssertionResult(const Sandbox &)> check;
+  const char *failure; // empty: must succeed
+};
+
+void PrintTo(const DirectoryCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class DirectoryAssertions : public testing::TestWithParam<DirectoryCase> {};
+
+const DirectoryCase kDirectoryCases[] = {
+    {"TreeSame",
+     [](const Sandbox &s) {
+       return DirectoryHolds(s, {{"A", "a"}, {"D", kDirectoryEntry}});
+     },
+     ""},
+    {"TreeMissing",
+     [](const Sandbox &s) {
+       return DirectoryHolds(s, {{"A", "a"}, {"B", "b"}, {"D", kDirectoryEntry}});
+     },
+     "missing: \"B\""},
+    {"TreeChanged",
+     [](const Sandbox &s) {
+       return DirectoryHolds(s, {{"A", "x"}, {"D", kDirectoryEntry}});
+     },
+     "\"A\": bytes differ at offset 0"},
+    {"TreeUnexpected",
+     [](const Sandbox &s) {
+       return DirectoryHolds(s, {{"A", "a"}});
+     },
+     "not expected: \"D\""},
+    {"NamesSame",
+     [](const Sandbox &s) {
+       return DirectoryHoldsNames(s, {"D", "A"});
+     },
+     ""},
+    {"NamesMissing",
+     [](const Sandbox &s) {
+       return DirectoryHoldsNames(s, {"A", "B", "D"});
+     },
+     "missing: \"B\""},
+    {"NamesUnexpected", [](const Sandbox &s) { return DirectoryHoldsNames(s, {"A"}); },
+     "not expected: \"D\""},
+    {"FilesSameWithOthersThere",
+     [](const Sandbox &s) {
+       return DirectoryHoldsFiles(s, {{"A", "a"}});
+     },
+     ""},
+    {"FilesMissing",
+     [](const Sandbox &s) {
+       return DirectoryHoldsFiles(s, {{"B", "b"}});
+     },
+     "missing: \"B\""},
+    {"FilesChanged", [](const Sandbox &s) { return FileHolds(s, "A", "ab"); },
+     "\"A\": bytes differ at offset 1"},
+};
+
+TEST_P(DirectoryAssertions, FailOnEveryDifference) {
+  const DirectoryCase &c = GetParam();
+  Sandbox sandbox;
+  sandbox.WriteFile("A", "a");
+  sandbox.MakeDirectory("D");
+  testing::AssertionResult result = c.check(sandbox);
+  if (std::string(c.failure).empty()) {
+    EXPECT_TRUE(result);
+  } else {
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find(c.failure), std::string::npos) << result.message();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Harness, DirectoryAssertions, testing::ValuesIn(kDirectoryCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace e2e

@@ -8,7 +8,7 @@
 //
 // The seed is fixed; KESTRIX_PROPERTY_SEED=<number> runs other cases. A
 // failing case prints the seed and everything the case is made of.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <fnmatch.h>
 #include <locale.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 constexpr uint64_t kDefaultSeed = 0x4b657374726978; // "Kestrix"
@@ -359,7 +359,7 @@ TEST_P(RandomRoundTrip, EveryEncipheredFileComesBackIdentical) {
   for (const auto &[output, plain] : expected.outputs) {
     names.push_back(output);
   }
-  ASSERT_TRUE(HoldsExactly(sandbox, names)) << "after kestrix";
+  ASSERT_TRUE(DirectoryHoldsNames(sandbox, names)) << "after kestrix";
   if (expected.outputs.empty()) {
     EXPECT_TRUE(placed.Unchanged());
     return;
@@ -376,7 +376,7 @@ TEST_P(RandomRoundTrip, EveryEncipheredFileComesBackIdentical) {
   }
   RunResult deciphering = sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(ConsoleShows(deciphering, Mode::NoTerminal, console)) << "dekestrix \"*.cpt\"";
-  EXPECT_TRUE(HoldsExactly(sandbox, names)) << "after dekestrix";
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names)) << "after dekestrix";
   for (const auto &[output, plain] : outputs) {
     EXPECT_TRUE(FileHolds(sandbox, "$" + plain->name, plain->bytes))
         << "restored from " << Printable(output);
@@ -392,4 +392,4 @@ INSTANTIATE_TEST_SUITE_P(RoundTripProperty, RandomRoundTrip, testing::Range(0, k
                          });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -4,6 +4,7 @@
 // table of plain and key sizes, several files in one run, and the pinned
 // vector that fixes the format.
 #include "RunSupport.h"
+#include "tests/support/FormatVector.h"
 
 #include <string>
 #include <tuple>
@@ -108,9 +109,7 @@ TEST(RoundTripOfSeveralFiles, EveryMatchStartsTheKeystreamAfresh) {
 
 // The pinned vector: key.bin as the key file, VECTOR.TXT and its enciphered
 // form VECTOR.cpt. Neither program may drift from it in either direction.
-std::string VectorFile(const std::string &name) {
-  return ReadOutside(std::string(KESTRIX_FIXTURES) + "/vector/" + name);
-}
+using support::VectorFile;
 
 TEST(FormatVector, EncryptorWritesThePinnedFile) {
   Sandbox sandbox;

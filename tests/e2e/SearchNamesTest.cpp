@@ -3,15 +3,13 @@
 // And a name without wildcards is found in a directory that may be searched
 // but not read, as opening it by that name works; a pattern there finds
 // nothing, since only a listing could match it.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <string>
 #include <vector>
 
 namespace e2e {
 namespace {
-
-using fault::DefaultOutputName;
 
 constexpr size_t kKeySize = 10001;
 constexpr size_t kPlainSize = 3000; // one block: "100% done!" once

@@ -1,6 +1,6 @@
 // The usage screens: any argument count but one shows the program's screen,
 // whole and alone, and ends with exit status 0.
-#include "Harness.h"
+#include "RunSupport.h"
 #include "UsageScreens.h"
 
 #include <string>
@@ -41,7 +41,7 @@ TEST_P(UsageScreen, ShowsTheWholeScreenAndExitsWithZero) {
   sandbox.WriteFileOfSize("REPORT.TXT", 200);
   sandbox.WriteFile("REPORT.cpt", "\x0a"
                                   "REPORT.TXT" +
-                                      Pattern(200));
+                                      SampleString(200));
   RunResult result = sandbox.Run(c.program, c.arguments, RunOptions(mode));
   EXPECT_TRUE(ConsoleShows(result, mode, c.screen));
 }

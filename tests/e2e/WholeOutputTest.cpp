@@ -3,7 +3,6 @@
 // (a hard link of the key or the input, a directory, another program's new
 // file) is never opened or changed, and kill -9 at any moment leaves under
 // the name either what was there before or the complete output, never a part.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <fcntl.h>
@@ -21,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The program under strace, which holds back each call that could give an
@@ -43,9 +42,10 @@ std::string StraceUnavailable() {
   return why;
 }
 
-// The leak check of a sanitizer build cannot work under ptrace: it is off
-// for a traced program.
-const char *const kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+// A sanitized build's leak check cannot run in a traced program (it stops
+// with an error of its own at the exit), so it is off there; every untraced
+// run keeps it.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0";
 
 std::vector<std::string> Traced(const char *program, const std::string &argument,
                                 const std::string &injection) {
@@ -59,7 +59,7 @@ const std::string kDecryptorRefusal = " was not restored: its output name was ta
 // ---------------------------------------------------------------------------
 // The name changes between the last block and the publication.
 
-const std::string kPlain = Pattern(20000, 3);
+const std::string kPlain = SampleString(20000, 3);
 std::string Enciphered() {
   return EncipheredForm(StandardKey(), "R.TXT", kPlain);
 }
@@ -78,7 +78,7 @@ void PrintTo(const SwapCase &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::string kOld = Pattern(300, 99);
+const std::string kOld = SampleString(300, 99);
 const std::string kTheirs = "another program's file\n";
 
 void LinkKeyOver(const Sandbox &sandbox, const char *name) {
@@ -156,11 +156,11 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
       RunOptions(Mode::Terminal, script));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
   if (c.afterwards == kDirectoryEntry) {
-    EXPECT_TRUE(HoldsExactly(sandbox, {}, c.outputName));
+    EXPECT_TRUE(DirectoryHoldsNames(sandbox, {}, c.outputName));
   } else {
     EXPECT_TRUE(FileHolds(sandbox, c.outputName, c.afterwards));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, input, "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, input, "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -175,7 +175,7 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = Pattern(3000, 1), b = Pattern(3000, 2);
+  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
   placed.Write("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
   placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
   RunResult result = sandbox.Run(
@@ -186,7 +186,7 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
                            Decrypting("A.cpt") + DecryptorProgress(3006) + "\nA.cpt" +
                                kDecryptorRefusal + Decrypting("B.cpt") + DecryptorProgress(3006)));
   EXPECT_TRUE(FileHolds(sandbox, "$B.TXT", b));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"$A.TXT", "$B.TXT", "A.cpt", "B.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"$A.TXT", "$B.TXT", "A.cpt", "B.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -208,7 +208,7 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
                    "trace=openat", "-e", "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
                   RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("NEW.cpt\n")}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -277,7 +277,7 @@ class KilledOutright : public testing::TestWithParam<KillCase> {};
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const KillCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(kLongSize, 8);
+  const std::string plain = SampleString(kLongSize, 8);
   const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
   const std::string input = encrypting ? "L.TXT" : "L.cpt";
   const std::string output = encrypting ? "L.cpt" : "$L.TXT";
@@ -348,4 +348,4 @@ INSTANTIATE_TEST_SUITE_P(Publication, KilledOutright, testing::ValuesIn(kKillCas
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

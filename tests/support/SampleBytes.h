@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace support {
@@ -16,6 +17,14 @@ inline std::vector<uint8_t> SampleBytes(size_t size, uint32_t seed) {
     byte = static_cast<uint8_t>(x >> 16);
   }
   return bytes;
+}
+
+// The same bytes as a file's contents, for seeds counted 0, 1, 2, ...: each
+// is spread over the generator's states, so that neighbouring seeds share no
+// run of bytes.
+inline std::string SampleString(size_t size, uint32_t seed = 0) {
+  const std::vector<uint8_t> bytes = SampleBytes(size, seed * 2654435761u + 1u);
+  return {bytes.begin(), bytes.end()};
 }
 
 } // namespace support

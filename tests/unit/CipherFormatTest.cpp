@@ -11,6 +11,7 @@
 
 #include "cipher/KeyStream.h"
 #include "cipher/NameHeader.h"
+#include "tests/support/FormatVector.h"
 #include "tests/support/SameBytes.h"
 
 namespace {
@@ -20,13 +21,6 @@ using Bytes = std::vector<uint8_t>;
 // Names a parameterised case after its name field.
 template <typename Case> std::string CaseName(const testing::TestParamInfo<Case> &testCase) {
   return testCase.param.name;
-}
-
-const std::string kVectorDirectory = std::string(KESTRIX_FIXTURES) + "/vector/";
-
-Bytes ReadFixture(const std::string &name) {
-  std::ifstream in(kVectorDirectory + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 using support::SameBytes;
@@ -42,12 +36,12 @@ Bytes PlainForm(const std::string &storedName, const Bytes &data) {
 class FixedVector : public testing::Test {
 protected:
   void SetUp() override {
-    key = ReadFixture("key.bin");
-    data = ReadFixture("VECTOR.TXT");
-    enciphered = ReadFixture("VECTOR.cpt");
+    key = support::VectorBytes("key.bin");
+    data = support::VectorBytes("VECTOR.TXT");
+    enciphered = support::VectorBytes("VECTOR.cpt");
     ASSERT_EQ(key.size(), 1237u) << "fixture key.bin";
     ASSERT_EQ(data.size(), 5000u) << "fixture VECTOR.TXT";
-    Open(stream, kVectorDirectory + "key.bin");
+    Open(stream, support::VectorPath("key.bin"));
     ASSERT_TRUE(Start(stream));
   }
   void TearDown() override { Close(stream); }

@@ -18,9 +18,11 @@
 
 #include "cipher/DeltaRuns.h"
 #include "cipher/KeyStream.h"
+#include "tests/support/FormatVector.h"
 #include "tests/support/KeyFile.h"
 #include "tests/support/PlainKeystream.h"
 #include "tests/support/SameBytes.h"
+#include "tests/support/SampleBytes.h"
 
 namespace {
 
@@ -33,15 +35,7 @@ template <typename Case> std::string CaseName(const testing::TestParamInfo<Case>
   return testCase.param.name;
 }
 
-// Bytes from a fixed seed; mt19937's outputs are the same on every system.
-Bytes RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(size);
-  for (auto &byte : bytes) {
-    byte = static_cast<uint8_t>(random());
-  }
-  return bytes;
-}
+using support::SampleBytes;
 
 const char *UseName(DeltaUse use) {
   switch (use) {
@@ -96,7 +90,7 @@ constexpr uint8_t kGuardByte = 0xEE;
 testing::AssertionResult KeyRunMatches(const DeltaRunCode &code, const Bytes &key,
                                        int32_t firstWeight, size_t offset = 0) {
   const size_t n = key.size();
-  const Bytes in = RandomBytes(n, static_cast<uint32_t>(n) * 31u + static_cast<uint32_t>(offset));
+  const Bytes in = SampleBytes(n, static_cast<uint32_t>(n) * 31u + static_cast<uint32_t>(offset));
   for (const DeltaUse use : {DeltaUse::Add, DeltaUse::Subtract, DeltaUse::Store}) {
     for (const bool inPlace : {false, true}) {
       Bytes keyBuffer(offset + n + kGuard, kGuardByte);
@@ -154,7 +148,7 @@ TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
 // on: runs of 5,000 bytes from every remainder, at both parities of the first
 // weight, go past every place where it steps back.
 TEST_P(DeltaRunsIn, GiveLongRunsFromEveryWeightRemainder) {
-  const Bytes key = RandomBytes(5000, 77);
+  const Bytes key = SampleBytes(5000, 77);
   for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight) {
     ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "from weight " << firstWeight;
   }
@@ -183,7 +177,7 @@ TEST_P(DeltaRunsIn, CrossEveryWeightBoundary) {
       {"AcrossHigh16ChangeNegativeProducts", 0x7FFE0000 - 3999},
       {"AcrossHigh16ChangeOfNegativeWeight", -0x00050000 - 4003},
   };
-  const Bytes key = RandomBytes(8000, 99);
+  const Bytes key = SampleBytes(8000, 99);
   for (const Window &window : windows) {
     EXPECT_TRUE(KeyRunMatches(*GetParam(), key, window.firstWeight)) << window.name;
   }
@@ -248,7 +242,7 @@ TEST_P(DeltaRunsIn, MatchDeltaOfOverAMillionRandomPairs) {
         run % 2 == 0
             ? static_cast<int32_t>(random())
             : static_cast<int32_t>(random() % static_cast<uint32_t>(NonNegativeWeightLimit));
-    const Bytes key = RandomBytes(256, static_cast<uint32_t>(random()));
+    const Bytes key = SampleBytes(256, static_cast<uint32_t>(random()));
     ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "run " << run;
   }
 }
@@ -256,7 +250,7 @@ TEST_P(DeltaRunsIn, MatchDeltaOfOverAMillionRandomPairs) {
 // Every run length up to a few vectors, at every offset into the buffers,
 // so that the portable tail and the vector body meet at every place.
 TEST_P(DeltaRunsIn, GiveTheSameBytesAtEveryLengthAndOffset) {
-  const Bytes keys = RandomBytes(100, 5);
+  const Bytes keys = SampleBytes(100, 5);
   // The last one: the high 16 bits of the weights change 50 bytes in.
   for (const int32_t firstWeight : {1000, kLargestWeight - 50, 0x76540000 - 50}) {
     for (size_t n = 0; n < 100; ++n) {
@@ -269,8 +263,8 @@ TEST_P(DeltaRunsIn, GiveTheSameBytesAtEveryLengthAndOffset) {
 }
 
 TEST_P(DeltaRunsIn, ApplyTableDeltasAtEveryLengthAndOffset) {
-  const Bytes deltas = RandomBytes(100 + 32, 6);
-  const Bytes in = RandomBytes(100 + 32, 7);
+  const Bytes deltas = SampleBytes(100 + 32, 6);
+  const Bytes in = SampleBytes(100 + 32, 7);
   for (const DeltaUse use : {DeltaUse::Add, DeltaUse::Subtract}) {
     for (size_t n = 0; n < 100; ++n) {
       for (size_t offset = 0; offset < 32; ++offset) {
@@ -436,7 +430,7 @@ class FastPath : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
   const StreamCase &c = GetParam();
-  const Bytes key = RandomBytes(c.keySize, static_cast<uint32_t>(c.keySize));
+  const Bytes key = SampleBytes(c.keySize, static_cast<uint32_t>(c.keySize));
   const Bytes firstPass = plain::FirstPass(key);
   const KeyFile file(key);
   KeyStream stream;
@@ -490,8 +484,8 @@ class FastPathChangedKey : public testing::TestWithParam<ChangedKeyCase> {};
 
 TEST_P(FastPathChangedKey, ReadsTheKeyFileAsItIsAtTheWrap) {
   const ChangedKeyCase &c = GetParam();
-  const Bytes atStart = RandomBytes(c.sizeAtStart, 11);
-  const Bytes atWrap = RandomBytes(c.sizeAtWrap, 12);
+  const Bytes atStart = SampleBytes(c.sizeAtStart, 11);
+  const Bytes atWrap = SampleBytes(c.sizeAtWrap, 12);
   const KeyFile file(atStart);
   KeyStream stream;
   Open(stream, file.Path());
@@ -514,19 +508,14 @@ INSTANTIATE_TEST_SUITE_P(Changes, FastPathChangedKey,
 
 // The fixed vector: the name header through NextDelta and the data through
 // the fast path give the fixed enciphered file, and back.
-Bytes ReadFixture(const std::string &name) {
-  std::ifstream in(std::string(KESTRIX_FIXTURES) + "/vector/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(FastPathVector, EnciphersAndDeciphersTheFixedFile) {
-  const Bytes data = ReadFixture("VECTOR.TXT");
-  const Bytes enciphered = ReadFixture("VECTOR.cpt");
+  const Bytes data = support::VectorBytes("VECTOR.TXT");
+  const Bytes enciphered = support::VectorBytes("VECTOR.cpt");
   const std::string name = "VECTOR.TXT";
   ASSERT_EQ(enciphered.size(), 1 + name.size() + data.size()) << "fixture VECTOR.cpt";
   for (const bool decipher : {false, true}) {
     KeyStream stream;
-    Open(stream, std::string(KESTRIX_FIXTURES) + "/vector/key.bin");
+    Open(stream, support::VectorPath("key.bin"));
     ASSERT_TRUE(Start(stream));
     Bytes actual(enciphered.size());
     if (decipher) {

@@ -3,7 +3,7 @@
 // the output under way stays, so that only the files that were there stay:
 // a file the output would replace is kept whole, and another program that
 // waits to open the output (without delete sharing) finds nothing to hold.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 #include "WineRun.h"
 
 #include <fcntl.h>
@@ -83,16 +83,16 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   const BreakCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
   // The decryptor's input: a real first block, which names the output, and
   // zero bytes after it.
   if (!encrypting) {
     sandbox.WriteFile("BIG.cpt",
-                      e2e::EncipheredForm(key, "BIG.TXT", e2e::Pattern(e2e::fault::kBlockSize, 6)));
+                      e2e::EncipheredForm(key, "BIG.TXT", e2e::SampleString(e2e::kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
-  e2e::fault::SetFileSize(sandbox, input, kLongFileSize);
+  e2e::SetFileSize(sandbox, input, kLongFileSize);
 
   // The other program waits for the output from before the run to after it.
   // It runs beside the harness, its streams on /dev/null: while a wine
@@ -111,7 +111,7 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program ended early";
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"holding", "kestrix.exe", input, "stop"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"holding", "kestrix.exe", input, "stop"}));
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
 }
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Break, WineBreakInLongFile, testing::ValuesIn(kBreakCas
 // whole: the break before that leaves it as it was.
 TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
-  e2e::fault::SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
-  const std::string old = e2e::Pattern(300, 99);
+  e2e::SetFileSize(sandbox, "BIG.TXT", kLongFileSize);
+  const std::string old = e2e::SampleString(300, 99);
   sandbox.WriteFile("BIG.cpt", old);
   RunResult result = RunWindows(
       sandbox, kEncryptor, {"BIG.TXT"},
@@ -134,7 +134,7 @@ TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
                  {WaitFor("Enter a new output file name."), e2e::WaitForRawInput(), Send("BIG.TXT"),
                   e2e::Pause(300), Send("\r"), WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(e2e::ExitedWith(result, 255));
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
   EXPECT_EQ(sandbox.ReadFile("BIG.cpt"), old);
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
 }

@@ -42,7 +42,7 @@ class WineEmptyAnswer : public testing::TestWithParam<Mode> {};
 TEST_P(WineEmptyAnswer, GivesAFileTheLinuxDecryptorRestores) {
   const Mode mode = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(10001, 7);
+  const std::string key = e2e::SampleString(10001, 7);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3 * kBlock + 17, 1);
   sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
@@ -66,7 +66,7 @@ TEST_P(WineEmptyAnswer, GivesAFileTheLinuxDecryptorRestores) {
 TEST_P(WineEmptyAnswer, ReportsARunErrorOnTheConsole) {
   const Mode mode = GetParam();
   Sandbox sandbox;
-  sandbox.WriteFile("kestrix.exe", e2e::Pattern(10001, 7));
+  sandbox.WriteFile("kestrix.exe", e2e::SampleString(10001, 7));
   sandbox.WriteFileOfSize("REPORT.TXT", 3 * kBlock, 1);
   sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
   RunResult result = RunWindows(sandbox, kEncryptor, {"REPORT.TXT"},
@@ -100,9 +100,9 @@ class WineLongRun : public testing::TestWithParam<std::tuple<LongRunCase, Mode>>
 TEST_P(WineLongRun, RedrawsOnlyOnTheConsole) {
   const auto &[c, mode] = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(10001, 7);
+  const std::string key = e2e::SampleString(10001, 7);
   sandbox.WriteFile("kestrix.exe", key);
-  const std::string plain = e2e::Pattern(300 * kBlock + 7, 3);
+  const std::string plain = e2e::SampleString(300 * kBlock + 7, 3);
   RunResult result;
   if (c.encrypting) {
     sandbox.WriteFile("LOG.TXT", plain);

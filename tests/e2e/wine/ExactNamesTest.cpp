@@ -4,7 +4,7 @@
 // works. A name typed at the prompt that Windows would take for a device is
 // refused; and the decryptor never writes over a file it restored itself,
 // though Windows takes R.TXT and r.txt for one file.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 #include "WineRun.h"
 
 #include <string>
@@ -51,7 +51,7 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
   if (!c.directory.empty()) {
     sandbox.MakeDirectory(c.directory);
   }
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile(at + "kestrix.exe", key);
   std::vector<std::string> plains;
   unsigned seed = 1;
@@ -71,7 +71,7 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
       WineShows(RunWindows(sandbox, kEncryptor, {c.argument}, options), Mode::NoTerminal, console));
   for (size_t i = 0; i < c.plainNames.size(); ++i) {
     const std::string &name = c.plainNames[i];
-    const std::string output = e2e::fault::DefaultOutputName(name);
+    const std::string output = e2e::DefaultOutputName(name);
     SCOPED_TRACE(name);
     EXPECT_TRUE(
         e2e::SameBytes(sandbox.ReadFile(at + output), e2e::EncipheredForm(key, name, plains[i])));
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WineExactNames, testing::ValuesIn(kNameCases),
 // Names that Windows takes for devices are no output names.
 TEST(WinePromptDeviceNames, AreRefused) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(2000, 7);
+  const std::string key = e2e::SampleString(2000, 7);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
   sandbox.WriteFile("REPORT.cpt", "taken");
@@ -111,16 +111,16 @@ TEST(WinePromptDeviceNames, AreRefused) {
   EXPECT_TRUE(
       e2e::SameBytes(sandbox.ReadFile("GOOD.cpt"), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
   EXPECT_TRUE(
-      e2e::fault::HoldsExactly(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
+      e2e::DirectoryHoldsNames(sandbox, {"GOOD.cpt", "REPORT.TXT", "REPORT.cpt", "kestrix.exe"}));
 }
 
 // R.TXT and r.txt, enciphered on Linux, restore to one file on Windows: the
 // later match is refused, and the earlier one's output stays.
 TEST(WineRestoredOverItsOwnOutput, IsRefused) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 9);
+  const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
-  const std::string upper = e2e::Pattern(700, 1), lower = e2e::Pattern(800, 2);
+  const std::string upper = e2e::SampleString(700, 1), lower = e2e::SampleString(800, 2);
   sandbox.WriteFile("a.cpt", e2e::EncipheredForm(key, "R.TXT", upper));
   sandbox.WriteFile("b.cpt", e2e::EncipheredForm(key, "r.txt", lower));
   EXPECT_TRUE(WineShows(RunWindows(sandbox, kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal)),
@@ -128,7 +128,7 @@ TEST(WineRestoredOverItsOwnOutput, IsRefused) {
                         e2e::Decrypting("a.cpt") + e2e::Decrypting("b.cpt") +
                             "b.cpt would be restored over a file this run has restored.\n"));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$R.TXT"), upper));
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"$R.TXT", "a.cpt", "b.cpt", "kestrix.exe"}));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ const auto kApart = e2e::Pause(300);
 
 struct PromptFixture {
   Sandbox sandbox;
-  std::string key = e2e::Pattern(2000, 7);
+  std::string key = e2e::SampleString(2000, 7);
   std::string plain;
   PromptFixture() {
     sandbox.WriteFile("kestrix.exe", key);

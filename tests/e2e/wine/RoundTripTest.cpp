@@ -14,7 +14,7 @@ class WineRoundTrip : public testing::TestWithParam<size_t> {};
 TEST_P(WineRoundTrip, EnciphersToTheFormatAndRestores) {
   const size_t size = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(7777, 3);
+  const std::string key = e2e::SampleString(7777, 3);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string plain = sandbox.WriteFileOfSize("DATA.BIN", size, 5);
   RunResult enciphered = RunWindows(sandbox, kEncryptor, {"DATA.BIN"});
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(BlockEdges, WineRoundTrip, testing::ValuesIn(kSizes));
 // pattern; the outputs made on the way are not met.
 TEST(WineRoundTrip, PatternTakesEveryMatchInOrder) {
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(3000, 4);
+  const std::string key = e2e::SampleString(3000, 4);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string b = sandbox.WriteFileOfSize("b.txt", 300, 1);
   const std::string a = sandbox.WriteFileOfSize("A.TXT", 400, 2);

@@ -24,7 +24,7 @@ TEST_P(WineRunError, StoredNameNoWindowsFileCanHaveIsInvalidName) {
   Sandbox sandbox;
   const std::string key(256, '\0');
   sandbox.WriteFile("kestrix.exe", key);
-  sandbox.WriteFile("ODD.cpt", e2e::EncipheredForm(key, "a|b", e2e::Pattern(300)));
+  sandbox.WriteFile("ODD.cpt", e2e::EncipheredForm(key, "a|b", e2e::SampleString(300)));
   RunResult result = RunWindows(sandbox, kDecryptor, {"ODD.cpt"}, RunOptions(mode));
   EXPECT_TRUE(WineShows(result, mode, e2e::Decrypting("ODD.cpt"), 123, 123));
 }

@@ -1,5 +1,7 @@
 #include "Screen.h"
 
+#include "Assertions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -214,14 +216,7 @@ std::string RenderScreen(std::string_view bytes, int columns, int rows) {
 }
 
 std::string ScreenOf(std::string_view text) {
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') {
-      bytes += '\r';
-    }
-    bytes += c;
-  }
-  return RenderScreen(bytes);
+  return RenderScreen(e2e::OnScreen(text));
 }
 
 } // namespace wine

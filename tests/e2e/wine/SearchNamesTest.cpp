@@ -2,7 +2,7 @@
 // letter of two UTF-8 bytes, a character of three, and an emoji that is two
 // UTF-16 units on Windows, on names the Linux side made. Without a console,
 // so that the emoji's name is compared as the bytes written.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 #include "WineRun.h"
 
 namespace wine {
@@ -39,7 +39,7 @@ class WineQuestionMark : public testing::TestWithParam<QuestionCase> {};
 TEST_P(WineQuestionMark, MatchesOneCharacter) {
   const QuestionCase &c = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::Pattern(2000, 7);
+  const std::string key = e2e::SampleString(2000, 7);
   sandbox.WriteFile("kestrix.exe", key);
   std::vector<std::string> names{"kestrix.exe"};
   unsigned seed = 1;
@@ -52,14 +52,14 @@ TEST_P(WineQuestionMark, MatchesOneCharacter) {
     EXPECT_TRUE(
         WineShows(result, Mode::NoTerminal, c.argument + " was not found.\nCommand prompt error"));
   } else {
-    const std::string output = e2e::fault::DefaultOutputName(c.found);
+    const std::string output = e2e::DefaultOutputName(c.found);
     EXPECT_TRUE(
         WineShows(result, Mode::NoTerminal, e2e::Encrypting(c.found) + e2e::Progress({100})));
     EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile(output),
                                e2e::EncipheredForm(key, c.found, sandbox.ReadFile(c.found))));
     names.push_back(output);
   }
-  EXPECT_TRUE(e2e::fault::HoldsExactly(sandbox, names));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, names));
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8Names, WineQuestionMark, testing::ValuesIn(kQuestionCases),

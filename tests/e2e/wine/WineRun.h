@@ -1,6 +1,6 @@
 // Running the Windows programs under wine from the end-to-end harness, and
 // what their console shows: the rendered screen on a terminal, and without a
-// console the bytes with the system's CR LF line ends as "\n".
+// console the bytes with the system's CR LF line ends as "\n" (WithLineFeeds).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Harness.h"
 #include "RunSupport.h"
 #include "Screen.h"
 
@@ -19,6 +18,7 @@ using e2e::Mode;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Sandbox;
+using e2e::WithLineFeeds;
 
 inline constexpr const char *kWine = KESTRIX_WINE;
 // The Windows programs, and the Linux ones for the files both must share.
@@ -41,19 +41,6 @@ inline RunResult RunWindows(const Sandbox &sandbox, const std::string &program,
   std::vector<std::string> command{program};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return sandbox.Run(kWine, command, options);
-}
-
-// "\r\n" as "\n": the bytes a program without a console wrote, as the
-// Linux texts are written.
-inline std::string WithLineFeeds(std::string_view bytes) {
-  std::string text;
-  for (size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-      continue;
-    }
-    text += bytes[at];
-  }
-  return text;
 }
 
 // The sandbox's directory as the Windows programs see it: on wine's drive Z:.

@@ -1,9 +1,9 @@
-// Faults under a run: a key file that is missing, wrong or goes away, an input
-// that goes away or is emptied after its validation, a full disk, and outputs
-// that may not be written. Each case ends with the report or message it names
-// and its exit status, leaves exactly the files it names, and every plain file
-// byte for byte as it was.
-#include "FaultSupport.h"
+// Faults of the files a run uses: a key file that is missing, wrong or goes
+// away, an input that goes away or is emptied after its validation, and
+// outputs that may not be written (a full disk is FullDiskTest's). Each case
+// ends with the report or message it names and its exit status, leaves
+// exactly the files it names, and every plain file byte for byte as it was.
+#include "RunSupport.h"
 
 #include <algorithm>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // An output that a case expects: the first `length` bytes of what the program
@@ -70,7 +70,7 @@ TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
   }
   Sandbox sandbox;
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(30000, 1);
+  const std::string plain = SampleString(30000, 1);
   const std::string input = encrypting ? "REPORT.TXT" : "REPORT.cpt";
   sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "REPORT.TXT", plain));
   if (c.typed) {
@@ -210,9 +210,9 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
   placed.Write("kestrix.exe", StandardKey());
   unsigned seed = 1;
   for (const std::string &name : c.plainFiles) {
-    placed.Write(name, Pattern(20000, seed++));
+    placed.Write(name, SampleString(20000, seed++));
   }
-  placed.Write(c.takenName, Pattern(300, 99));
+  placed.Write(c.takenName, SampleString(300, 99));
   const std::string changedBytes = sandbox.ReadFile(c.changed);
   std::vector<std::string> names = placed.Names();
 
@@ -245,61 +245,11 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
         FileHolds(sandbox, output.name,
                   EncipheredForm(StandardKey(), output.plain, plain).substr(0, output.length)));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, PromptWindowFault, testing::ValuesIn(kPromptChangeCases),
-                         [](const auto &p) { return std::string(p.param.name); });
-
-// ---------------------------------------------------------------------------
-// A full disk: a file-size limit for the program (an output is never a device
-// such as /dev/full). A block that is stored only in part ends the program
-// with report 101; what was written before goes with the run's own file, and
-// nothing stands under the output's name.
-
-struct FullDiskCase {
-  const char *name;
-  const char *program;
-  unsigned long fileSizeLimit;
-  std::string console;
-};
-
-void PrintTo(const FullDiskCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
-// X.TXT: 45,000 bytes, three full blocks.
-const std::string kEncrypting = "\nEncrypting X.TXT\n";
-const std::string kDecrypting = "\nDecrypting X.cpt\n";
-
-const FullDiskCase kFullDiskCases[] = {
-    {"EncryptorAtFirstBlock", kEncryptor, 0, kEncrypting + "\r33% done!"},
-    {"EncryptorInTheMiddle", kEncryptor, 20000, kEncrypting + "\r33% done!\r67% done!"},
-    {"DecryptorAtFirstBlock", kDecryptor, 0, kDecrypting},
-    {"DecryptorInTheMiddle", kDecryptor, 20000, kDecrypting + "\r33% done!"},
-};
-
-class FullDiskFault : public testing::TestWithParam<FullDiskCase> {};
-
-TEST_P(FullDiskFault, ReportsError101AndLeavesNoPartialOutput) {
-  const FullDiskCase &c = GetParam();
-  Sandbox sandbox;
-  PlacedFiles placed(sandbox);
-  const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(45000, 4);
-  const std::string enciphered = EncipheredForm(StandardKey(), "X.TXT", plain);
-  placed.Write("kestrix.exe", StandardKey());
-  placed.Write(encrypting ? "X.TXT" : "X.cpt", encrypting ? plain : enciphered);
-  RunResult result =
-      sandbox.Run(c.program, {encrypting ? "X.TXT" : "X.cpt"},
-                  RunOptions(Mode::TerminalStdoutPiped).FileSizeLimit(c.fileSizeLimit));
-  EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 101));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
-  EXPECT_TRUE(placed.Unchanged());
-}
-
-INSTANTIATE_TEST_SUITE_P(Fault, FullDiskFault, testing::ValuesIn(kFullDiskCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -319,6 +269,8 @@ void PrintTo(const UnwritableCase &c, std::ostream *os) {
   *os << c.name;
 }
 
+const std::string kDecrypting = "\nDecrypting X.cpt\n";
+
 const UnwritableCase kUnwritableCases[] = {
     {"EncryptorDirectoryClosed", kEncryptor, Closed::Directory, ""},
     {"DecryptorDirectoryClosed", kDecryptor, Closed::Directory, kDecrypting},
@@ -335,13 +287,13 @@ TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;
-  const std::string plain = Pattern(20000, 5);
+  const std::string plain = SampleString(20000, 5);
   const std::string input = encrypting ? "X.TXT" : "X.cpt";
   placed.Write("kestrix.exe", StandardKey());
   placed.Write(input, encrypting ? plain : EncipheredForm(StandardKey(), "X.TXT", plain));
   const std::string output = encrypting ? "X.cpt" : "$X.TXT";
   if (c.closed == Closed::OutputFile) {
-    placed.Write(output, Pattern(300, 99));
+    placed.Write(output, SampleString(300, 99));
     sandbox.SetMode(output, 0444);
   } else {
     sandbox.SetMode("", 0555);
@@ -349,7 +301,7 @@ TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   RunResult result =
       sandbox.Run(c.program, {input}, RunOptions(Mode::TerminalStdoutPiped).AsNobody());
   EXPECT_TRUE(ShowsRunError(result, Mode::TerminalStdoutPiped, c.console, 5));
-  EXPECT_TRUE(HoldsExactly(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -357,4 +309,4 @@ INSTANTIATE_TEST_SUITE_P(Fault, UnwritableOutputFault, testing::ValuesIn(kUnwrit
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -1,6 +1,7 @@
-#include "Harness.h"
+// The runner: a program started on a pseudo-terminal or with pipes alone,
+// driven by its script, and watched to its end.
+#include "PtyRun.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -8,7 +9,6 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -17,17 +17,17 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
-#include <sstream>
+#include <string>
+
+#include "tests/support/SameBytes.h"
 
 namespace e2e {
 namespace {
+
+using support::Printable;
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,21 +47,8 @@ std::string ErrnoText(const std::string &what) {
   _exit(127);
 }
 
-struct Nobody {
-  uid_t uid;
-  gid_t gid;
-};
-
-std::optional<Nobody> FindNobody() {
-  const passwd *entry = getpwnam("nobody");
-  if (entry == nullptr) {
-    return std::nullopt;
-  }
-  return Nobody{entry->pw_uid, entry->pw_gid};
-}
-
 // In the child: give up root for good.
-bool DropToNobody(const Nobody &nobody) {
+bool DropToNobody(const Account &nobody) {
   return setgroups(0, nullptr) == 0 && setgid(nobody.gid) == 0 && setuid(nobody.uid) == 0 &&
          geteuid() == nobody.uid && setuid(0) != 0;
 }
@@ -74,33 +61,6 @@ void CloseFd(int &fd) {
   if (fd >= 0) {
     close(fd);
     fd = -1;
-  }
-}
-
-// Walks the tree below path without following links.
-template <typename Visit> void WalkTree(const std::string &path, const Visit &visit) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) {
-    return;
-  }
-  visit(path, info);
-  if (!S_ISDIR(info.st_mode)) {
-    return;
-  }
-  DIR *dir = opendir(path.c_str());
-  if (dir == nullptr) {
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent *entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  for (const std::string &name : names) {
-    WalkTree(path + "/" + name, visit);
   }
 }
 
@@ -286,6 +246,14 @@ std::string Describe(const Action &action) {
 
 } // namespace
 
+std::optional<Account> Nobody() {
+  const passwd *entry = getpwnam("nobody");
+  if (entry == nullptr) {
+    return std::nullopt;
+  }
+  return Account{entry->pw_uid, entry->pw_gid};
+}
+
 std::string ModeName(Mode mode) {
   switch (mode) {
   case Mode::Terminal:
@@ -330,143 +298,18 @@ std::string DescribeEnd(const RunResult &result) {
   }
   return "no end seen";
 }
-
-Sandbox::Sandbox() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << ErrnoText("mkdtemp " + pattern);
-    return;
-  }
-  root_ = pattern;
-  work_ = root_ + "/work";
-  // Open to other users, for the runs as `nobody`.
-  chmod(root_.c_str(), 0755);
-  if (mkdir(work_.c_str(), 0755) != 0) {
-    ADD_FAILURE() << ErrnoText("mkdir " + work_);
-  }
-}
-
-Sandbox::~Sandbox() {
-  if (root_.empty()) {
-    return;
-  }
-  // Directories a test closed to everyone must be opened to be emptied.
-  WalkTree(root_, [](const std::string &path, const struct stat &info) {
-    if (S_ISDIR(info.st_mode)) {
-      chmod(path.c_str(), 0700);
-    }
-  });
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-std::string Sandbox::PathOf(const std::string &name) const {
-  return name.empty() ? work_ : work_ + "/" + name;
-}
-
-void Sandbox::WriteFile(const std::string &name, std::string_view bytes) const {
-  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) {
-    ADD_FAILURE() << "cannot write " << PathOf(name);
-  }
-}
-
-std::string Sandbox::WriteFileOfSize(const std::string &name, size_t size, unsigned seed) const {
-  std::string bytes = Pattern(size, seed);
-  WriteFile(name, bytes);
-  return bytes;
-}
-
-void Sandbox::MakeDirectory(const std::string &name) const {
-  std::error_code error;
-  std::filesystem::create_directories(PathOf(name), error);
-  if (error) {
-    ADD_FAILURE() << "cannot make directory " << PathOf(name) << ": " << error.message();
-  }
-}
-
-void Sandbox::MakeSymlink(const std::string &target, const std::string &name) const {
-  if (symlink(target.c_str(), PathOf(name).c_str()) != 0) {
-    ADD_FAILURE() << ErrnoText("symlink " + PathOf(name) + " -> " + target);
-  }
-}
-
-void Sandbox::SetMode(const std::string &name, unsigned mode) const {
-  if (chmod(PathOf(name).c_str(), static_cast<mode_t>(mode)) != 0) {
-    ADD_FAILURE() << ErrnoText("chmod " + PathOf(name));
-  }
-}
-
-std::string Sandbox::ReadFile(const std::string &name) const {
-  std::ifstream file(PathOf(name), std::ios::binary);
-  if (!file) {
-    ADD_FAILURE() << "cannot read " << PathOf(name);
-    return {};
-  }
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool Sandbox::Exists(const std::string &name) const {
-  struct stat info {};
-  return lstat(PathOf(name).c_str(), &info) == 0;
-}
-
-std::vector<std::string> Sandbox::List(const std::string &directory) const {
-  std::vector<std::string> names;
-  DIR *dir = opendir(PathOf(directory).c_str());
-  if (dir == nullptr) {
-    ADD_FAILURE() << ErrnoText("opendir " + PathOf(directory));
-    return names;
-  }
-  while (const dirent *entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-RunResult Sandbox::Run(const std::string &program, const std::vector<std::string> &arguments,
-                       const RunOptions &options) const {
+RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   RunResult result;
-  std::string path = program;
-  std::optional<Nobody> nobody;
-  if (options.unprivileged && geteuid() == 0) {
-    nobody = FindNobody();
-    if (!nobody) {
-      ADD_FAILURE() << "no user nobody: check UnprivilegedUnavailable() first";
-      return result;
-    }
-    // The build tree may be closed to other users: run a copy from here.
-    std::string bin = root_ + "/bin";
-    mkdir(bin.c_str(), 0755);
-    path = bin + "/" + std::filesystem::path(program).filename().string();
-    std::error_code error;
-    std::filesystem::copy_file(program, path, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    chmod(path.c_str(), 0755);
-    if (error) {
-      ADD_FAILURE() << "cannot copy " << program << ": " << error.message();
-      return result;
-    }
-    WalkTree(work_, [&](const std::string &entry, const struct stat &) {
-      (void)!lchown(entry.c_str(), nobody->uid, nobody->gid);
-    });
-  }
-
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argvText{std::filesystem::path(program).filename().string()};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> argvText = place.argv;
   std::vector<char *> argv;
   for (std::string &text : argvText) {
     argv.push_back(text.data());
   }
   argv.push_back(nullptr);
-  std::string directory = PathOf(options.directory);
+  const std::string &directory = place.directory;
+  const std::string &path = place.program;
+  const std::optional<Account> &nobody = place.account;
 
   int master = -1, slave = -1;
   int input[2] = {-1, -1}, output[2] = {-1, -1}, errors[2] = {-1, -1};
@@ -495,9 +338,8 @@ RunResult Sandbox::Run(const std::string &program, const std::vector<std::string
     }
   }
   int outputFile = -1;
-  if (!options.stdoutFile.empty()) {
-    std::string file =
-        options.stdoutFile[0] == '/' ? options.stdoutFile : PathOf(options.stdoutFile);
+  if (!place.stdoutFile.empty()) {
+    const std::string &file = place.stdoutFile;
     outputFile = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (outputFile < 0) {
       ADD_FAILURE() << ErrnoText("open " + file);
@@ -636,121 +478,12 @@ RunResult Sandbox::Run(const std::string &program, const std::vector<std::string
   return result;
 }
 
-std::string Pattern(size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  uint32_t state = seed * 2654435761u + 1u;
-  for (char &byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
-
-std::string OnScreen(std::string_view text) {
-  std::string screen;
-  for (char c : text) {
-    if (c == '\n') {
-      screen += '\r';
-    }
-    screen += c;
-  }
-  return screen;
-}
-
-std::string WithoutRedraws(std::string_view text) {
-  static const std::regex redraw("\r[0-9]+% done!");
-  return std::regex_replace(std::string(text), redraw, "");
-}
-
-namespace {
-
-testing::AssertionResult EndedAs(const RunResult &result, bool exited, int number,
-                                 const std::string &expected) {
-  bool same = exited ? result.exited && result.exitStatus == number
-                     : !result.exited && result.signal == number;
-  if (result.harnessFailure.empty() && same) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure()
-         << "expected " << expected << ", got " << DescribeEnd(result)
-         << (result.harnessFailure.empty() ? "" : "; " + result.harnessFailure) << "\n  screen: \""
-         << Printable(result.screen) << "\"\n  stdout: \"" << Printable(result.stdout_)
-         << "\"\n  stderr: \"" << Printable(result.stderr_) << "\"";
-}
-
-} // namespace
-
-testing::AssertionResult ExitedWith(const RunResult &result, int status) {
-  return EndedAs(result, true, status, "exit status " + std::to_string(status));
-}
-
-testing::AssertionResult KilledBy(const RunResult &result, int signal) {
-  return EndedAs(result, false, signal, "killed by signal " + std::to_string(signal));
-}
-
-testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
-                                      int status) {
-  testing::AssertionResult ended = ExitedWith(result, status);
-  if (!ended) {
-    return ended;
-  }
-  struct Stream {
-    const char *name;
-    const std::string &actual;
-    std::string expected;
-  };
-  std::vector<Stream> streams;
-  switch (mode) {
-  case Mode::Terminal:
-    streams.push_back({"screen", result.screen, OnScreen(text)});
-    break;
-  case Mode::TerminalStdoutPiped:
-    streams.push_back({"screen", result.screen, OnScreen(text)});
-    streams.push_back({"standard output", result.stdout_, ""});
-    break;
-  case Mode::NoTerminal:
-    streams.push_back({"standard error (the console)", result.stderr_, WithoutRedraws(text)});
-    streams.push_back({"standard output", result.stdout_, ""});
-    break;
-  }
-  for (const Stream &stream : streams) {
-    if (testing::AssertionResult same = SameBytes(stream.actual, stream.expected); !same) {
-      return testing::AssertionFailure() << "on " << stream.name << ": " << same.message();
-    }
-  }
-  return testing::AssertionSuccess();
-}
-
-testing::AssertionResult SameTerminalSettings(const termios &after, const termios &before) {
-  std::ostringstream differences;
-  auto compare = [&](const char *field, unsigned long now, unsigned long then) {
-    if (now != then) {
-      differences << "\n  " << field << ": after 0x" << std::hex << now << ", before 0x" << then
-                  << std::dec;
-    }
-  };
-  compare("c_iflag", after.c_iflag, before.c_iflag);
-  compare("c_oflag", after.c_oflag, before.c_oflag);
-  compare("c_cflag", after.c_cflag, before.c_cflag);
-  compare("c_lflag", after.c_lflag, before.c_lflag);
-  for (size_t index = 0; index < NCCS; ++index) {
-    std::string field = "c_cc[" + std::to_string(index) + "]";
-    compare(field.c_str(), after.c_cc[index], before.c_cc[index]);
-  }
-  compare("input speed", cfgetispeed(&after), cfgetispeed(&before));
-  compare("output speed", cfgetospeed(&after), cfgetospeed(&before));
-  if (differences.str().empty()) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "terminal settings changed:" << differences.str();
-}
-
 std::string UnprivilegedUnavailable() {
   static const std::string reason = [] {
     if (geteuid() != 0) {
       return std::string(); // already unprivileged
     }
-    std::optional<Nobody> nobody = FindNobody();
+    std::optional<Account> nobody = Nobody();
     if (!nobody) {
       return std::string("the tests run as root and there is no user nobody to drop to");
     }
@@ -770,5 +503,4 @@ std::string UnprivilegedUnavailable() {
   }();
   return reason;
 }
-
 } // namespace e2e

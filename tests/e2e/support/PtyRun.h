@@ -1,6 +1,6 @@
-// The end-to-end harness: runs a built program in a fresh temporary directory,
-// on a pseudo-terminal or with no terminal at all, drives it with a script of
-// interactions, and hands back what it showed and how it ended.
+// The runner: a built program in a directory, on a pseudo-terminal or with no
+// terminal at all, driven with a script of interactions, and what it showed
+// and how it ended. The sandbox (Sandbox.h) lays out where it runs.
 #pragma once
 
 #include <sys/types.h>
@@ -8,23 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/SameBytes.h"
-
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace e2e {
-
-// The built programs.
-inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
-inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
 
 // Where the program's console and its standard output go.
 enum class Mode {
@@ -151,71 +143,26 @@ struct RunResult {
 // "exit status N" or "killed by signal N", for messages.
 std::string DescribeEnd(const RunResult &result);
 
-// A fresh temporary directory for one test, removed with everything in it at
-// the end. Names are relative to it.
-class Sandbox {
-public:
-  Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox &) = delete;
-  Sandbox &operator=(const Sandbox &) = delete;
-
-  const std::string &Path() const { return work_; }
-  std::string PathOf(const std::string &name) const;
-
-  void WriteFile(const std::string &name, std::string_view bytes) const;
-  // A file of the given size filled with Pattern(size, seed).
-  std::string WriteFileOfSize(const std::string &name, size_t size, unsigned seed = 0) const;
-  void MakeDirectory(const std::string &name) const;
-  void MakeSymlink(const std::string &target, const std::string &name) const;
-  void SetMode(const std::string &name, unsigned mode) const;
-
-  std::string ReadFile(const std::string &name) const;
-  bool Exists(const std::string &name) const; // a dangling link counts
-  // The names in a directory of the sandbox, sorted by their bytes.
-  std::vector<std::string> List(const std::string &directory = "") const;
-
-  // Runs the program with the arguments (argv[0] is the program's own name).
-  RunResult Run(const std::string &program, const std::vector<std::string> &arguments,
-                const RunOptions &options = {}) const;
-
-private:
-  std::string root_; // holds work_ and the copies of programs for other users
-  std::string work_;
-};
-
-// Deterministic bytes, different for each seed, with every byte value.
-std::string Pattern(size_t size, unsigned seed = 0);
-
-// The text as the pty shows it: each "\n" becomes "\r\n".
-std::string OnScreen(std::string_view text);
-
-// The console text as a console that is not a terminal gets it: without the
-// progress line's redraws ("\r" and "N% done!").
-std::string WithoutRedraws(std::string_view text);
-
-// Printable(bytes) and SameBytes(actual, expected), the comparison of bytes
-// that names the first differing offset, are those of tests/support.
-using support::Printable;
-using support::SameBytes;
-
-// Succeeds when the program ran through its script and exited with status.
-testing::AssertionResult ExitedWith(const RunResult &result, int status);
-// Succeeds when the program ran through its script and was ended by signal.
-testing::AssertionResult KilledBy(const RunResult &result, int signal);
-
-// Succeeds when the program ran through its script, exited with the status, and
-// its console showed exactly text (written with "\n" line ends) where the mode
-// puts the console: on the screen, or without a terminal on standard error and
-// without the progress redraws; with nothing on a piped standard output.
-testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
-                                      int status = 0);
-
-// Succeeds when both settings are the same in every flag, control character
-// and speed.
-testing::AssertionResult SameTerminalSettings(const termios &after, const termios &before);
-
 // Empty when RunOptions::unprivileged works here; else why not.
 std::string UnprivilegedUnavailable();
+
+// A user to run as.
+struct Account {
+  uid_t uid;
+  gid_t gid;
+};
+// The user nobody, if this system has one.
+std::optional<Account> Nobody();
+
+// Where and as whom a run happens, as the sandbox lays it out.
+struct RunPlace {
+  std::string program;           // the file executed
+  std::vector<std::string> argv; // with argv[0]
+  std::string directory;         // where it starts
+  std::string stdoutFile;        // the absolute path of RunOptions::StdoutTo; empty: none
+  std::optional<Account> account;
+};
+
+RunResult RunProgram(const RunPlace &place, const RunOptions &options);
 
 } // namespace e2e

@@ -3,13 +3,13 @@
 // tests make one), a dangling link, a link to itself and a directory. The
 // search passes over them, ahead of a regular file and after it; none of them
 // is opened, so nothing waits on a FIFO without a writer.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // Odd entries named to sort before "A" and after it.
@@ -73,7 +73,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(300, 9);
+  const std::string plain = SampleString(300, 9);
   placed.Write(encrypting ? "A.TXT" : "A.cpt",
                encrypting ? plain : EncipheredForm(StandardKey(), "A.TXT", plain));
   std::vector<std::string> names = placed.Names();
@@ -87,7 +87,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
     EXPECT_TRUE(FileHolds(sandbox, c.output,
                           encrypting ? EncipheredForm(StandardKey(), "A.TXT", plain) : plain));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -95,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(Fault, SearchFault, testing::ValuesIn(kSearchCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

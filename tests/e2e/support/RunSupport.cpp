@@ -1,4 +1,4 @@
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The percentage after one more pass over a file of this size, as the
@@ -35,22 +35,6 @@ void AppendPass(std::string &text, double percentage) {
   text += "% done!";
 }
 
-// The passes of a progress text, each without its leading "\r".
-std::vector<std::string_view> Passes(std::string_view text) {
-  std::vector<std::string_view> passes;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t start = text[at] == '\r' ? at + 1 : at;
-    size_t next = text.find('\r', start);
-    if (next == std::string_view::npos) {
-      next = text.size();
-    }
-    passes.push_back(text.substr(start, next - start));
-    at = next;
-  }
-  return passes;
-}
-
 void Fail(const std::string &what) {
   ADD_FAILURE() << what << ": " << std::strerror(errno);
 }
@@ -58,7 +42,7 @@ void Fail(const std::string &what) {
 } // namespace
 
 std::string StandardKey() {
-  return Pattern(20011, 7);
+  return SampleString(20011, 7);
 }
 
 std::string EncryptorProgress(uint64_t plainSize, size_t nameLength) {
@@ -94,78 +78,8 @@ std::string DecryptorProgress(uint64_t encipheredSize) {
   }
 }
 
-testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
-    return testing::AssertionSuccess();
-  }
-  std::vector<std::string_view> got = Passes(actual), want = Passes(expected);
-  size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
-    ++at;
-  }
-  auto around = [at](const std::vector<std::string_view> &passes) {
-    std::string text;
-    size_t from = at > 2 ? at - 2 : 0;
-    for (size_t i = from; i < passes.size() && i < at + 3; ++i) {
-      text += "\\r" + Printable(passes[i]);
-    }
-    return (from > 0 ? "..." : "") + text + (at + 3 < passes.size() ? "..." : "");
-  };
-  return testing::AssertionFailure()
-         << "the progress line differs at pass " << at + 1 << " (actual has " << got.size()
-         << " passes, expected " << want.size() << ")\n  expected: \"" << around(want)
-         << "\"\n  actual:   \"" << around(got) << "\"";
-}
-
 std::string DefaultOutputName(const std::string &foundName) {
   return foundName.substr(0, foundName.find('.')) + ".cpt";
-}
-
-testing::AssertionResult TerminalRestored(const RunResult &result) {
-  if (!result.termiosBefore || !result.termiosAfter) {
-    return testing::AssertionFailure() << "the terminal settings were not read";
-  }
-  return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
-}
-
-testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int signal,
-                                                    std::string_view screen) {
-  if (testing::AssertionResult killed = KilledBy(result, signal); !killed) {
-    return killed;
-  }
-  if (testing::AssertionResult same = SameBytes(result.screen, OnScreen(screen)); !same) {
-    return testing::AssertionFailure() << "on the screen: " << same.message();
-  }
-  return TerminalRestored(result);
-}
-
-testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
-                                      const std::string &directory) {
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> actual = sandbox.List(directory);
-  if (actual == names) {
-    return testing::AssertionSuccess();
-  }
-  auto list = [](const std::vector<std::string> &entries) {
-    std::string text;
-    for (const std::string &entry : entries) {
-      text += (text.empty() ? "\"" : ", \"") + Printable(entry) + "\"";
-    }
-    return "{" + text + "}";
-  };
-  return testing::AssertionFailure() << "the directory \"" << Printable(directory) << "\" holds "
-                                     << list(actual) << "\n  expected " << list(names);
-}
-
-testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
-                                   std::string_view expected) {
-  if (!sandbox.Exists(name)) {
-    return testing::AssertionFailure() << "\"" << Printable(name) << "\" does not exist";
-  }
-  if (testing::AssertionResult same = SameBytes(sandbox.ReadFile(name), expected); !same) {
-    return testing::AssertionFailure() << "in \"" << Printable(name) << "\": " << same.message();
-  }
-  return testing::AssertionSuccess();
 }
 
 const std::string &PlacedFiles::Write(const std::string &name, std::string bytes) {
@@ -182,12 +96,8 @@ std::vector<std::string> PlacedFiles::Names() const {
 }
 
 testing::AssertionResult PlacedFiles::Unchanged() const {
-  for (const auto &[name, bytes] : files_) {
-    if (testing::AssertionResult same = FileHolds(sandbox_, name, bytes); !same) {
-      return testing::AssertionFailure() << "a placed file changed: " << same.message();
-    }
-  }
-  return testing::AssertionSuccess();
+  testing::AssertionResult same = DirectoryHoldsFiles(sandbox_, files_);
+  return same ? same : testing::AssertionFailure() << "a placed file changed: " << same.message();
 }
 
 void SetFileSize(const Sandbox &sandbox, const std::string &name, uint64_t size) {
@@ -366,4 +276,4 @@ void CountingReader::Finish() {
   reader_.join();
 }
 
-} // namespace e2e::fault
+} // namespace e2e

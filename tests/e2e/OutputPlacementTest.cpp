@@ -2,7 +2,6 @@
 // device, FIFO or directory, never into a file another run has just made, and
 // with no more permission than the data had. A default name too long for the
 // directory skips its match alone.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <fcntl.h>
@@ -14,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 const std::string kNotRegularOutput =
@@ -71,9 +70,9 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   sandbox.MakeDirectory("elsewhere");
-  placed.Write("elsewhere/victim", Pattern(300, 5));
-  placed.Write("X.cpt", EncipheredForm(StandardKey(), "X.TXT", Pattern(70000, 1)));
-  const std::string y = Pattern(300, 2);
+  placed.Write("elsewhere/victim", SampleString(300, 5));
+  placed.Write("X.cpt", EncipheredForm(StandardKey(), "X.TXT", SampleString(70000, 1)));
+  const std::string y = SampleString(300, 2);
   placed.Write("Y.cpt", EncipheredForm(StandardKey(), "Y.TXT", y));
   if (!c.place(sandbox)) {
     GTEST_SKIP() << "this system forbids making the entry";
@@ -84,9 +83,9 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
                            "\nDecrypting X.cpt\nX.cpt" + kNotRegularOutput +
                                "\nDecrypting Y.cpt\n" + DecryptorProgress(306)));
   EXPECT_TRUE(FileHolds(sandbox, "$Y.TXT", y));
-  EXPECT_TRUE(
-      HoldsExactly(sandbox, {"$X.TXT", "$Y.TXT", "X.cpt", "Y.cpt", "elsewhere", "kestrix.exe"}));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"victim"}, "elsewhere"));
+  EXPECT_TRUE(DirectoryHoldsNames(
+      sandbox, {"$X.TXT", "$Y.TXT", "X.cpt", "Y.cpt", "elsewhere", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"victim"}, "elsewhere"));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -101,7 +100,7 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string plain = placed.Write("R.TXT", Pattern(70000, 3));
+  const std::string plain = placed.Write("R.TXT", SampleString(70000, 3));
   MakeFifo(sandbox, "R.cpt");
   MakeFifo(sandbox, "PIPE");
   const std::string prompt = PromptFor("R.cpt");
@@ -115,7 +114,7 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
                            prompt + kTryAgain + kTryAgain + kTryAgain + "\nEncrypting R.TXT\n" +
                                EncryptorProgress(70000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "R.TXT", plain)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"NEW.cpt", "PIPE", "R.TXT", "R.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -128,8 +127,8 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string plain = placed.Write("X.TXT", Pattern(20000, 5));
-  placed.Write("X.cpt", Pattern(300, 99));
+  const std::string plain = placed.Write("X.TXT", SampleString(20000, 5));
+  placed.Write("X.cpt", SampleString(300, 99));
   sandbox.SetMode("X.cpt", 0444);
   const std::string prompt = PromptFor("X.cpt");
   RunResult result =
@@ -141,7 +140,7 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
       ConsoleShows(result, Mode::NoTerminal,
                    prompt + kTryAgain + "\nEncrypting X.TXT\n" + EncryptorProgress(20000, 5)));
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", EncipheredForm(StandardKey(), "X.TXT", plain)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"NEW.cpt", "X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -154,7 +153,7 @@ TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
 
 TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
   const std::string key = StandardKey();
-  const std::string txt = Pattern(1000000, 1), doc = Pattern(1000000, 2);
+  const std::string txt = SampleString(1000000, 1), doc = SampleString(1000000, 2);
   const std::string txtEnciphered = EncipheredForm(key, "R.TXT", txt);
   const std::string docEnciphered = EncipheredForm(key, "R.DOC", doc);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -180,11 +179,12 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     const std::string lostOutput = txtWon ? "D.cpt" : "T.cpt";
     if (lost.stderr_.find(PromptFor("R.cpt")) != std::string::npos) {
       ASSERT_TRUE(FileHolds(sandbox, lostOutput, txtWon ? docEnciphered : txtEnciphered));
-      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", lostOutput, "kestrix.exe"}));
+      ASSERT_TRUE(
+          DirectoryHoldsNames(sandbox, {"R.DOC", "R.TXT", "R.cpt", lostOutput, "kestrix.exe"}));
     } else {
       EXPECT_NE(lost.stderr_.find("\n" + lostName + kTakenMeanwhile), std::string::npos)
           << Printable(lost.stderr_);
-      ASSERT_TRUE(HoldsExactly(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
+      ASSERT_TRUE(DirectoryHoldsNames(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
     }
   }
   EXPECT_GE(trials, 5) << "too few trials within the time bound";
@@ -226,7 +226,7 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(20000, 7);
+  const std::string plain = SampleString(20000, 7);
   const std::string input = encrypting ? "R.TXT" : "R.cpt";
   const std::string output = encrypting ? "R.cpt" : "$R.TXT";
   sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "R.TXT", plain));
@@ -235,7 +235,7 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
   ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf(input).c_str(), times, 0), 0);
   std::vector<Action> script;
   if (c.existingMode >= 0) {
-    sandbox.WriteFile(output, Pattern(300, 99));
+    sandbox.WriteFile(output, SampleString(300, 99));
     sandbox.SetMode(output, static_cast<unsigned>(c.existingMode));
     if (encrypting) {
       script = {WaitFor(PromptFor("R.cpt")), Send("R.TXT\n")};
@@ -261,12 +261,12 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputModeAndTime, testing::ValuesIn(kModeCase
 TEST(StandardOutputAsOutput, KeepsItsModeAndTime) {
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(20000, 7);
+  const std::string plain = SampleString(20000, 7);
   sandbox.WriteFile("R.TXT", plain);
   sandbox.SetMode("R.TXT", 0600);
   const struct timespec times[2] = {kOldTime, kOldTime};
   ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf("R.TXT").c_str(), times, 0), 0);
-  sandbox.WriteFile("R.cpt", Pattern(300, 99));
+  sandbox.WriteFile("R.cpt", SampleString(300, 99));
   sandbox.WriteFile("out.bin", "");
   sandbox.SetMode("out.bin", 0664);
   RunResult result =
@@ -286,7 +286,7 @@ TEST(StandardOutputAsOutput, KeepsItsModeAndTime) {
 TEST(RoundTripTime, RestoredFileHasThePlainFilesTime) {
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(40000, 8);
+  const std::string plain = SampleString(40000, 8);
   sandbox.WriteFile("R.TXT", plain);
   const struct timespec times[2] = {kOldTime, kOldTime};
   ASSERT_EQ(utimensat(AT_FDCWD, sandbox.PathOf("R.TXT").c_str(), times, 0), 0);
@@ -313,9 +313,9 @@ TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
   const std::string &longName = GetParam();
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string first = placed.Write("xA.TXT", Pattern(300, 1));
-  placed.Write(longName, Pattern(300, 2));
-  const std::string last = placed.Write("xz.TXT", Pattern(300, 3));
+  const std::string first = placed.Write("xA.TXT", SampleString(300, 1));
+  placed.Write(longName, SampleString(300, 2));
+  const std::string last = placed.Write("xz.TXT", SampleString(300, 3));
   RunResult result = sandbox.Run(kEncryptor, {"x*"}, RunOptions(Mode::TerminalStdoutPiped));
   EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
                            "\nEncrypting xA.TXT\n" + EncryptorProgress(300, 6) + longName +
@@ -325,7 +325,7 @@ TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
   EXPECT_TRUE(FileHolds(sandbox, "xz.cpt", EncipheredForm(StandardKey(), "xz.TXT", last)));
   std::vector<std::string> names = placed.Names();
   names.insert(names.end(), {"xA.cpt", "xz.cpt"});
-  EXPECT_TRUE(HoldsExactly(sandbox, names));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -335,4 +335,4 @@ INSTANTIATE_TEST_SUITE_P(Outputs, LongDefaultName,
                          [](const auto &p) { return std::to_string(p.param.size()) + "Bytes"; });
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -5,13 +5,13 @@
 // small file of the same name and zero bytes enciphers to.
 //
 // It reads 4 GiB: one run, and nothing else that large.
-#include "FaultSupport.h"
+#include "RunSupport.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // 2^32 + 3000: the last read holds 5296 bytes, so one more empty pass follows.
@@ -48,9 +48,9 @@ TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
   EXPECT_EQ(reader.Count(), 1 + 8 + kHugeSize) << "bytes written to standard output";
   EXPECT_TRUE(SameBytes(reader.Head(), firstBlock)) << "the first block";
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf("HUGE.TXT")), kHugeSize);
-  EXPECT_TRUE(HoldsExactly(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

@@ -1,7 +1,6 @@
 // What is read is what was checked: an input that is no regular file by the
 // time it is opened is skipped before anything is created. And the key file
 // is found from a current directory of any depth.
-#include "FaultSupport.h"
 #include "RunSupport.h"
 
 #include <sys/stat.h>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // The encryptor's input replaced while the prompt waits, which gives any
@@ -50,8 +49,8 @@ TEST_P(SwappedInput, SkipsTheMatchBeforeAnythingIsCreated) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  placed.Write("X.cpt", Pattern(300, 99));
-  sandbox.WriteFile("X.TXT", Pattern(20000, 1));
+  placed.Write("X.cpt", SampleString(300, 99));
+  sandbox.WriteFile("X.TXT", SampleString(20000, 1));
   WhileStopped changer(sandbox, [&] { GetParam().swap(sandbox); });
   const std::string prompt = PromptFor("X.cpt");
   const Mode mode = Mode::TerminalStdoutPiped;
@@ -61,7 +60,7 @@ TEST_P(SwappedInput, SkipsTheMatchBeforeAnythingIsCreated) {
                                      .Timeout(10));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
   EXPECT_TRUE(ConsoleShows(result, mode, prompt + "NEW.cpt\n" + "X.TXT is not a regular file.\n"));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"X.TXT", "X.cpt", "kestrix.exe"}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"X.TXT", "X.cpt", "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SwappedInput, testing::ValuesIn(kSwappedInputCa
 TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
-  const std::string plain = Pattern(20000, 2);
+  const std::string plain = SampleString(20000, 2);
   sandbox.WriteFile("REAL", EncipheredForm(StandardKey(), "X.TXT", plain));
   const std::string cpt = sandbox.PathOf("X.cpt");
   const std::string real = sandbox.PathOf("REAL"), realLink = sandbox.PathOf("real.tmp");
@@ -165,7 +164,7 @@ TEST_F(DeepDirectory, BothProgramsFindTheKeyFile) {
       << "the start directory is not deeper than the longest path";
   const std::string key = StandardKey();
   sandbox_.WriteFile(In("kestrix.exe"), key);
-  const std::string plain = Pattern(20000, 3);
+  const std::string plain = SampleString(20000, 3);
   sandbox_.WriteFile(In("R.TXT"), plain);
   RunResult enciphering =
       sandbox_.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal).In(start_));
@@ -180,4 +179,4 @@ TEST_F(DeepDirectory, BothProgramsFindTheKeyFile) {
 }
 
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e

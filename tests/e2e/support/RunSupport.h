@@ -1,24 +1,107 @@
-// Helpers for the end-to-end fault and round-trip tests, beside those of
-// RunSupport.h: what the progress line must show for any size, files that must
-// be as they were, a hold on the running program while a test changes the
-// files under it, and a reader that counts what a program writes to its
-// standard output.
+// What the run tests share, with the sandbox, the runner and the assertions
+// it includes: the texts the runs show (the progress line for any size
+// included), the files a test makes, a hold on the running program while a
+// test changes the files under it, and a reader that counts what a program
+// writes to its standard output. The enciphered form of a file, worked out on its own from
+// the format's definition, is plain::EncipheredForm.
 #pragma once
 
-#include "RunSupport.h"
-
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-namespace e2e::fault {
+#include "Assertions.h"
+#include "PtyRun.h"
+#include "Sandbox.h"
+#include "tests/support/PlainKeystream.h"
+#include "tests/support/SampleBytes.h"
+
+namespace e2e {
+
+#ifdef KESTRIX_ENCRYPTOR
+// The built programs, as the test executable that links this library names
+// them; the library itself runs whatever program it is given.
+inline constexpr const char *kEncryptor = KESTRIX_ENCRYPTOR;
+inline constexpr const char *kDecryptor = KESTRIX_DECRYPTOR;
+#endif
+
+// Deterministic bytes, different for each seed, with every byte value.
+using support::SampleString;
+
+inline const std::string kKeyName = "kestrix.exe";
+
+using plain::EncipheredForm;
+
+// The console texts of a run.
+inline std::string Encrypting(const std::string &foundName) {
+  return "\nEncrypting " + foundName + "\n";
+}
+inline std::string Decrypting(const std::string &foundName) {
+  return "\nDecrypting " + foundName + "\n";
+}
+inline std::string Progress(std::initializer_list<int> percentages) {
+  std::string line;
+  for (int percentage : percentages) {
+    line += "\r" + std::to_string(percentage) + "% done!";
+  }
+  return line;
+}
+// The prompt for another output name when the default one is taken.
+inline std::string PromptFor(const std::string &defaultOutputName) {
+  return "\n" + defaultOutputName + " already exists.  Enter a new output file name.\n";
+}
+inline const std::string kTryAgain = "\nTry again.\n";
+
+// Every "%D" in the text replaced by the sandbox's real path, as the programs
+// see their current directory.
+inline std::string InSandbox(const Sandbox &sandbox, std::string text) {
+  const std::string directory = std::filesystem::canonical(sandbox.Path()).string();
+  for (size_t at = text.find("%D"); at != std::string::npos; at = text.find("%D", at)) {
+    text.replace(at, 2, directory);
+    at += directory.size();
+  }
+  return text;
+}
+
+// A second name for a file: the same device and inode.
+inline void MakeHardLink(const Sandbox &sandbox, const std::string &target,
+                         const std::string &name) {
+  if (link(sandbox.PathOf(target).c_str(), sandbox.PathOf(name).c_str()) != 0) {
+    ADD_FAILURE() << "cannot link " << name << " to " << target;
+  }
+}
+
+// A whole file outside the sandbox: a built program, a fixture.
+inline std::string ReadOutside(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void Remove(const Sandbox &sandbox, const std::string &name) {
+  std::error_code error;
+  if (!std::filesystem::remove(sandbox.PathOf(name), error)) {
+    ADD_FAILURE() << "cannot remove " << sandbox.PathOf(name) << ": " << error.message();
+  }
+}
 
 // The block unit of both programs, and the block count below which a loop ends.
 inline constexpr uint64_t kBlockSize = 15000;
@@ -33,30 +116,8 @@ std::string EncryptorProgress(uint64_t plainSize, size_t nameLength);
 // The same for the decryptor, whose size base is the enciphered file.
 std::string DecryptorProgress(uint64_t encipheredSize);
 
-// Succeeds when a progress text ("\rN% done!" repeated) equals the expected
-// one; else names the first pass that differs, without dumping every pass.
-testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected);
-
 // The default output name of the encryptor: the name up to its first "." and ".cpt".
 std::string DefaultOutputName(const std::string &foundName);
-
-// Succeeds when the program ran its script and was ended by the signal, the
-// terminal settings afterwards equal those before, and the screen showed
-// exactly this text (written with "\n" line ends).
-testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int signal,
-                                                    std::string_view screen);
-
-// Succeeds when the terminal settings were read before and after and are equal.
-testing::AssertionResult TerminalRestored(const RunResult &result);
-
-// Succeeds when the directory of the sandbox holds exactly these names.
-testing::AssertionResult HoldsExactly(const Sandbox &sandbox, std::vector<std::string> names,
-                                      const std::string &directory = "");
-
-// Succeeds when the file exists and holds exactly the bytes; on a difference
-// names the file and the first differing offset.
-testing::AssertionResult FileHolds(const Sandbox &sandbox, const std::string &name,
-                                   std::string_view expected);
 
 // The files a case placed, written through here and checked afterwards to be
 // byte for byte as they were.
@@ -73,7 +134,7 @@ public:
 
 private:
   const Sandbox &sandbox_;
-  std::map<std::string, std::string> files_;
+  Tree files_;
 };
 
 // Makes the file this size, creating it when it is missing; what is added
@@ -141,4 +202,4 @@ private:
   std::thread reader_;
 };
 
-} // namespace e2e::fault
+} // namespace e2e

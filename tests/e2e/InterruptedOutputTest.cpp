@@ -1,17 +1,19 @@
-// An ending signal in the middle of a file leaves nothing of the output under
-// way, which grows in a file of the run's own, and touches nothing else: not
-// a file the output would replace, not a file another program put under the
-// output's name meanwhile, not the outputs of earlier matches, not standard
-// output. (A run-time error leaves nothing either: the full-disk cases of
-// FaultInjectionTest and RunFailureTest.)
-#include "FaultSupport.h"
+// What an ended run leaves on disk. Ctrl-C or an ending signal in the middle
+// of a file leaves nothing of the output under way, which grows in a file of
+// the run's own, and touches nothing else: not a file the output would
+// replace, not a file another program put under the output's name meanwhile,
+// not the outputs of earlier matches, not standard output. (A run-time error
+// leaves nothing either: FullDiskTest. The screen and the terminal at an
+// ending are BreakAndSignalTest's.)
 #include "RunSupport.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace e2e::fault {
+namespace e2e {
 namespace {
 
 // Far more than a run gets through before the signal reaches it, and no room
@@ -22,7 +24,8 @@ constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 // is real, which names the output, and zero bytes after it.
 std::string PlaceLongInput(const Sandbox &sandbox, bool encrypting) {
   if (!encrypting) {
-    sandbox.WriteFile("BIG.cpt", EncipheredForm(StandardKey(), "BIG.TXT", Pattern(kBlockSize, 6)));
+    sandbox.WriteFile("BIG.cpt",
+                      EncipheredForm(StandardKey(), "BIG.TXT", SampleString(kBlockSize, 6)));
   }
   const std::string input = encrypting ? "BIG.TXT" : "BIG.cpt";
   SetFileSize(sandbox, input, kLongFileSize);
@@ -82,7 +85,7 @@ TEST_P(SignalInLongFile, RemovesThePartialOutput) {
   if (c.mode != Mode::NoTerminal) {
     EXPECT_TRUE(TerminalRestored(result));
   }
-  EXPECT_TRUE(HoldsExactly(sandbox, {"kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -96,13 +99,13 @@ TEST(SignalInReplacedOutput, KeepsTheOldFileWhole) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
-  placed.Write("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.cpt", SampleString(300, 99));
   RunResult result = sandbox.Run(
       kEncryptor, {input},
       RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("BIG.cpt")), Send("BIG.TXT\n"),
                                     WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGTERM)}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"BIG.cpt", "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"BIG.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -141,7 +144,7 @@ TEST_P(SignalAfterNameTaken, LeavesTheOtherProgramsFile) {
                                     SendSignal(SIGSTOP), Pause(100), SendSignal(SIGTERM)}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped";
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {c.outputName, "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -153,14 +156,14 @@ TEST(SignalInLaterMatch, KeepsTheEarlierOutputs) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = placed.Write("A.TXT", Pattern(20000, 1));
+  const std::string a = placed.Write("A.TXT", SampleString(20000, 1));
   const std::string input = PlaceLongInput(sandbox, true);
   RunResult result = sandbox.Run(
       kEncryptor, {"*.TXT"},
       RunOptions(Mode::NoTerminal, {WaitFor("\nEncrypting BIG.TXT\n"), SendSignal(SIGHUP)}));
   EXPECT_TRUE(KilledBy(result, SIGHUP));
   EXPECT_TRUE(FileHolds(sandbox, "A.cpt", EncipheredForm(StandardKey(), "A.TXT", a)));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"A.TXT", "A.cpt", "kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
@@ -170,7 +173,7 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, true);
-  placed.Write("BIG.cpt", Pattern(300, 99));
+  placed.Write("BIG.cpt", SampleString(300, 99));
   RunResult result =
       sandbox.Run(kEncryptor, {input},
                   RunOptions(Mode::TerminalStdoutPiped,
@@ -178,9 +181,87 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
                               Send("\r"), WaitFor("% done!"), SendSignal(SIGTERM)})
                       .StdoutTo("out.bin"));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(HoldsExactly(sandbox, {"BIG.cpt", "kestrix.exe", "out.bin", input}));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"BIG.cpt", "kestrix.exe", "out.bin", input}));
   EXPECT_TRUE(placed.Unchanged());
 }
 
+// ---------------------------------------------------------------------------
+// Ctrl-C in the middle of a long file, which the terminal turns into SIGINT.
+
+// The passes of a progress line that has not yet reached 0.5 %.
+testing::AssertionResult AllAtZeroPercent(std::string_view progress) {
+  if (progress.empty()) {
+    return testing::AssertionFailure() << "no progress line was shown";
+  }
+  std::string expected;
+  for (size_t passes = static_cast<size_t>(std::count(progress.begin(), progress.end(), '\r'));
+       passes > 0; --passes) {
+    expected += "\r0% done!";
+  }
+  return SameProgress(progress, expected);
+}
+
+// During a run the terminal echoes keys, and the Ctrl-C key as its own byte,
+// which a terminal does not show; the program shows "^C".
+std::string WithoutKeyEcho(std::string screen) {
+  std::erase(screen, '\x03');
+  return screen;
+}
+
+// Succeeds when the screen is the run's line, a progress line and the break.
+testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line) {
+  if (testing::AssertionResult ended = ExitedWith(result, 255); !ended) {
+    return ended;
+  }
+  const std::string head = OnScreen(line), tail = "^C\r\n";
+  const std::string screen = WithoutKeyEcho(result.screen);
+  if (screen.size() < head.size() + tail.size() || screen.compare(0, head.size(), head) != 0 ||
+      screen.compare(screen.size() - tail.size(), tail.size(), tail) != 0) {
+    return testing::AssertionFailure()
+           << "expected \"" << Printable(head) << "\", a progress line and \"" << Printable(tail)
+           << "\" on the screen, got \"" << Printable(screen) << "\"";
+  }
+  return AllAtZeroPercent(
+      std::string_view(screen).substr(head.size(), screen.size() - head.size() - tail.size()));
+}
+
+struct MidFileCase {
+  const char *name;
+  const char *program;
+};
+
+void PrintTo(const MidFileCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const MidFileCase kMidFileCases[] = {
+    {"Encryptor", kEncryptor},
+    {"Decryptor", kDecryptor},
+};
+
+class BreakInLongFileFault : public testing::TestWithParam<MidFileCase> {};
+
+// With no prompt on the screen the terminal turns Ctrl-C into SIGINT itself.
+TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
+  const MidFileCase &c = GetParam();
+  const bool encrypting = c.program == kEncryptor;
+  Sandbox sandbox;
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  const std::string input = PlaceLongInput(sandbox, encrypting);
+
+  RunResult result = sandbox.Run(c.program, {input},
+                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
+  EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? "\nEncrypting BIG.TXT\n"
+                                                      : "\nDecrypting BIG.cpt\n"));
+  EXPECT_TRUE(TerminalRestored(result));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
+  EXPECT_TRUE(placed.Unchanged());
+  EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf(input)), kLongFileSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, BreakInLongFileFault, testing::ValuesIn(kMidFileCases),
+                         [](const auto &p) { return std::string(p.param.name); });
+
 } // namespace
-} // namespace e2e::fault
+} // namespace e2e
