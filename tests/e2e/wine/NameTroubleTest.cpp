@@ -120,8 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, WineHeldMatch, testing::ValuesIn(kHeldCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 // Linux-made files that carry names no Windows file may have: each is refused
-// with its found name, and the last one, a good name, is restored.
-TEST(WineStoredNameWindowsCannotHave, IsRefusedAndTheRunGoesOn) {
+// with its found name (no longer the end of the run with 123), and the last
+// one, a good name, is restored.
+class WineStoredNameWindowsCannotHave : public testing::TestWithParam<Mode> {};
+
+TEST_P(WineStoredNameWindowsCannotHave, IsRefusedAndTheRunGoesOn) {
+  const Mode mode = GetParam();
   Sandbox sandbox;
   const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
@@ -139,11 +143,16 @@ TEST(WineStoredNameWindowsCannotHave, IsRefusedAndTheRunGoesOn) {
   const std::string good = e2e::SampleString(400, 2);
   sandbox.WriteFile("z.cpt", e2e::EncipheredForm(key, "good.txt", good));
   console += e2e::Decrypting("z.cpt") + e2e::Progress({100});
-  EXPECT_TRUE(WineShows(RunWindows(sandbox, kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal)),
-                        Mode::NoTerminal, console));
+  EXPECT_TRUE(
+      WineShows(RunWindows(sandbox, kDecryptor, {"*.cpt"}, RunOptions(mode)), mode, console));
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$good.txt"), good));
   EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, names));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WineStoredNameWindowsCannotHave, ConsoleModes(),
+                         [](const testing::TestParamInfo<Mode> &mode) {
+                           return e2e::ModeName(mode.param);
+                         });
 
 // Report.Cpt is an enciphered file's name, whatever the case of its
 // extension: the decryptor restores it, the encryptor leaves it alone.
@@ -191,71 +200,61 @@ TEST(WineLongPathArgument, IsFound) {
   }
 }
 
-// A typed name means what it means to every other Windows program: its
-// trailing dots and blanks go. "Kestrix.exe." is the key file, and refused.
-TEST(WinePromptTypedName, LosesItsTrailingDotsAndBlanks) {
-  Sandbox sandbox;
-  const std::string key = e2e::SampleString(3000, 9);
-  sandbox.WriteFile("kestrix.exe", key);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
-  sandbox.WriteFile("REPORT.cpt", "taken");
-  RunResult result =
-      RunWindows(sandbox, kEncryptor, {"REPORT.TXT"},
-                 RunOptions(Mode::NoTerminal,
-                            {WaitFor("Enter a new output file name."), Send("Kestrix.exe.\n"),
-                             WaitFor("Try again."), Send("piped.cpt . \n")}));
-  EXPECT_TRUE(WineShows(result, Mode::NoTerminal,
-                        e2e::PromptFor("REPORT.cpt") + e2e::kTryAgain +
-                            e2e::Encrypting("REPORT.TXT") + e2e::Progress({100})));
-  EXPECT_TRUE(
-      e2e::SameBytes(sandbox.ReadFile("piped.cpt"), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
-  EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
-  EXPECT_TRUE(
-      e2e::DirectoryHoldsNames(sandbox, {"REPORT.TXT", "REPORT.cpt", "kestrix.exe", "piped.cpt"}));
+// An answer refused with "Try again.", then one taken, without a console.
+struct AnswerCase {
+  const char *name;
+  std::string refused, taken; // each sent with a CR LF line end
+  std::string outputName;     // where the taken answer puts the output
+  bool appendToKey;           // standard output appended to kestrix.exe
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *os) {
+  *os << c.name;
 }
 
-// Standard output appended to the key file: the empty answer would write the
-// enciphered bytes into it, so it is refused, though wine cannot tell the
-// file's volume; the next answer is taken.
-TEST(WinePromptEmptyAnswer, IsRefusedWhenStandardOutputIsTheKeyFile) {
+const std::string kLongest(255, 'n');
+
+const AnswerCase kAnswerCases[] = {
+    // A typed name means what it means to every other Windows program: its
+    // trailing dots and blanks go, and "Kestrix.exe." is the key file.
+    {"TrailingDotsAndBlanksGo", "Kestrix.exe.", "piped.cpt . ", "piped.cpt", false},
+    // Standard output appended to the key file, whose volume wine cannot
+    // tell: the empty answer would write into the key, so it is refused.
+    {"EmptyWhenStandardOutputIsTheKey", "", "NEW.cpt", "NEW.cpt", true},
+    // A piped line longer than any typed one is refused, not cut to a name.
+    {"PipedLineLongerThanTheLongest", kLongest + std::string(156, 'd'), kLongest, kLongest, false},
+};
+
+class WinePromptAnswer : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(WinePromptAnswer, IsRefusedThenTheNextIsTaken) {
+  const AnswerCase &c = GetParam();
   Sandbox sandbox;
   const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile("kestrix.exe", key);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
   sandbox.WriteFile("REPORT.cpt", "taken");
-  RunResult result = sandbox.Run(
-      "/bin/sh", {"-c", "exec \"$0\" \"$1\" REPORT.TXT >>kestrix.exe", kWine, kEncryptor},
-      RunOptions(Mode::NoTerminal, {WaitFor("Enter a new output file name."), Send("\n"),
-                                    WaitFor("Try again."), Send("NEW.cpt\n")}));
+  const RunOptions options(Mode::NoTerminal,
+                           {WaitFor("Enter a new output file name."), Send(c.refused + "\r\n"),
+                            WaitFor("Try again."), Send(c.taken + "\r\n")});
+  RunResult result =
+      c.appendToKey
+          ? sandbox.Run("/bin/sh",
+                        {"-c", "exec \"$0\" \"$1\" REPORT.TXT >>kestrix.exe", kWine, kEncryptor},
+                        options)
+          : RunWindows(sandbox, kEncryptor, {"REPORT.TXT"}, options);
   EXPECT_TRUE(WineShows(result, Mode::NoTerminal,
                         e2e::PromptFor("REPORT.cpt") + e2e::kTryAgain +
                             e2e::Encrypting("REPORT.TXT") + e2e::Progress({100})));
+  EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile(c.outputName),
+                             e2e::EncipheredForm(key, "REPORT.TXT", plain)));
   EXPECT_EQ(sandbox.ReadFile("kestrix.exe"), key);
   EXPECT_TRUE(
-      e2e::SameBytes(sandbox.ReadFile("NEW.cpt"), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
+      e2e::DirectoryHoldsNames(sandbox, {"REPORT.TXT", "REPORT.cpt", "kestrix.exe", c.outputName}));
 }
 
-// A piped line longer than any typed one is refused, not cut to a name.
-TEST(WinePromptPipedLine, LongerThanTheLongestIsRefused) {
-  Sandbox sandbox;
-  const std::string key = e2e::SampleString(3000, 9);
-  sandbox.WriteFile("kestrix.exe", key);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 600, 8);
-  sandbox.WriteFile("REPORT.cpt", "taken");
-  const std::string longest(255, 'n');
-  RunResult result =
-      RunWindows(sandbox, kEncryptor, {"REPORT.TXT"},
-                 RunOptions(Mode::NoTerminal, {WaitFor("Enter a new output file name."),
-                                               Send(longest + std::string(156, 'd') + "\r\n"),
-                                               WaitFor("Try again."), Send(longest + "\r\n")}));
-  EXPECT_TRUE(WineShows(result, Mode::NoTerminal,
-                        e2e::PromptFor("REPORT.cpt") + e2e::kTryAgain +
-                            e2e::Encrypting("REPORT.TXT") + e2e::Progress({100})));
-  EXPECT_TRUE(
-      e2e::SameBytes(sandbox.ReadFile(longest), e2e::EncipheredForm(key, "REPORT.TXT", plain)));
-  EXPECT_TRUE(
-      e2e::DirectoryHoldsNames(sandbox, {"REPORT.TXT", "REPORT.cpt", "kestrix.exe", longest}));
-}
+INSTANTIATE_TEST_SUITE_P(Answers, WinePromptAnswer, testing::ValuesIn(kAnswerCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace wine
