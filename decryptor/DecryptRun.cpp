@@ -10,6 +10,7 @@
 #include "front/Progress.h"
 #include "front/ProtectedFiles.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -78,7 +79,15 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
     RefuseMatch(match, " Is not encrypted or is misnamed.");
     return 0;
   }
-  if (!CreateRestored(match, files, DecipheredName(storedName)))
+  // A file made on another system may carry a name this one cannot give a
+  // file (Windows: "a|b", "what?", a control character): that match alone
+  // is refused.
+  const std::string outputName = DecipheredName(storedName);
+  if (!sys::CanNameEntry(outputName)) {
+    RefuseMatch(match, " would be restored under a name this system cannot have.");
+    return 0;
+  }
+  if (!CreateRestored(match, files, outputName))
     return 0;
   return NameHeaderSize(length);
 }

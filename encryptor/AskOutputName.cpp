@@ -1,6 +1,8 @@
 #include "encryptor/AskOutputName.h"
 
 #include "platform/Console.h"
+#include "platform/LineEditor.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 
 namespace {
@@ -36,9 +38,13 @@ OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
   sys::ConsoleWriteLineEnd();
   for (;;) {
     std::string typed = sys::ConsoleReadLine();
-    OutputChoice choice{typed == argument ? defaultOutputName : typed};
-    if (Acceptable(choice.name, protectedFiles, choice.creation))
-      return choice;
+    // A line longer than any the keyboard lets the user type came from a
+    // file or a program; cut short, it would name some other file.
+    if (typed.size() <= sys::kMaxLineBytes) {
+      OutputChoice choice{typed == argument ? defaultOutputName : sys::TypedName(typed)};
+      if (Acceptable(choice.name, protectedFiles, choice.creation))
+        return choice;
+    }
     sys::ConsoleWriteLineEnd();
     sys::ConsoleWrite("Try again.");
     sys::ConsoleWriteLineEnd();

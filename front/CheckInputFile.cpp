@@ -1,17 +1,30 @@
 #include "front/CheckInputFile.h"
 
+#include <algorithm>
+
 #include "platform/Console.h"
 #include "platform/DirSearch.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/RunError.h"
 
 namespace {
 
+char FoldedLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Where names ignore case, "Report.Cpt" is the same name as "Report.cpt": its
+// extension must be one too, or a pattern would match a file that the
+// extension test then refuses, and the encryptor would encipher a .cpt file.
 bool EndsInEncipheredExtension(const std::string &name) {
   if (name.size() < 4)
     return false;
   std::string_view last(name.data() + name.size() - 4, 4);
-  return last == ".cpt" || last == ".CPT";
+  if (!sys::NamesIgnoreCase())
+    return last == ".cpt" || last == ".CPT";
+  return std::equal(last.begin(), last.end(), ".cpt",
+                    [](char a, char b) { return FoldedLetter(a) == b; });
 }
 
 void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
@@ -22,6 +35,8 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
     message = " had no data.";
   else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
     message = " Is not encrypted or is misnamed.";
+  else if (result == CheckResult::InUse)
+    message = kInUseMessage;
   if (message != nullptr) {
     sys::ConsoleWriteName(text);
     sys::ConsoleWrite(message);
@@ -36,13 +51,21 @@ bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
 }
 
 // The size and extension tests on one directory entry, opened where the
-// search found it.
+// search found it. A file that another program holds without sharing it
+// with readers is that program's trouble, not the run's: it is InUse.
 CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
   CheckResult result = CheckResult::Accepted;
-  sys::File file = sys::OpenExisting(path, kSizeRecord, sys::Access::Read);
-  if (sys::FileSize(file) == 0)
-    result = CheckResult::NoData;
-  sys::Close(file);
+  sys::File file;
+  int number = sys::TryOpenExisting(path, kSizeRecord, sys::Access::Read, file);
+  if (number == sys::kErrorSharingViolation) {
+    result = CheckResult::InUse;
+  } else {
+    if (number != 0)
+      sys::RunError(number);
+    if (sys::FileSize(file) == 0)
+      result = CheckResult::NoData;
+    sys::Close(file);
+  }
   if (HasWrongKind(foundName, rule))
     result = CheckResult::WrongKind;
   return result;
@@ -57,6 +80,8 @@ CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
   CheckResult result = CheckResult::NotFound;
   if (sys::FindFirst(text, search) == 0)
     result = CheckEntry(sys::SplitPath(text).directory + search.found, search.found, rule);
+  if (result == CheckResult::InUse)
+    return CheckResult::Accepted;
   Report(result, text, rule);
   return result;
 }

@@ -12,18 +12,26 @@ enum class CheckResult {
   NoData = 4,
   WrongKind = 5,
   AllFilesPattern = 6,
+  InUse = 7, // another program holds the match open and lets no one read it
 };
 
 // The size test counts whole records of this many bytes: 1 to 127 bytes hold
 // no data. The encryptor's existence test opens in the same records.
 constexpr uint32_t kSizeRecord = 128;
 
+// The refusal of a match that another program holds open and lets no one
+// read, after its name: the validation and the run's own open both give it.
+inline constexpr const char *kInUseMessage = " is in use by another program.";
+
 // Looks at the first match of the text only and writes its own one-line
-// message for NotFound, NoData and the decryptor's WrongKind.
+// message for NotFound, NoData and the decryptor's WrongKind. A first match
+// that another program holds so that it cannot be measured is Accepted: the
+// run then refuses that match alone, and goes on with the others.
 CheckResult CheckInputFile(const std::string &text, ExtensionRule rule);
 
 // The same tests on one match of a run's own search, on the file at its input
 // path (the argument's directory part followed by the found name); messages
-// show the found name, as the run's other lines do.
+// show the found name, as the run's other lines do. InUse has its message
+// too.
 CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
                        ExtensionRule rule);

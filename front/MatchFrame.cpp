@@ -1,5 +1,6 @@
 #include "front/MatchFrame.h"
 
+#include "front/CheckInputFile.h"
 #include "front/EmptyKey.h"
 #include "platform/Console.h"
 #include "platform/DirSearch.h"
@@ -19,7 +20,14 @@ void ForEachMatch(const std::string &argument, const std::string &keyFileName,
 }
 
 bool OpenInputAndKey(const Match &match, MatchFiles &files) {
-  files.input = sys::OpenExisting(match.inputPath, 1, sys::Access::Read);
+  // Another program may have taken the input for itself since the validation.
+  int number = sys::TryOpenExisting(match.inputPath, 1, sys::Access::Read, files.input);
+  if (number == sys::kErrorSharingViolation) {
+    RefuseMatch(match, kInUseMessage);
+    return false;
+  }
+  if (number != 0)
+    sys::RunError(number);
   // What is read must be what the validation measured: a device would never end.
   if (!sys::IsRegularFile(files.input)) {
     sys::Close(files.input);

@@ -37,7 +37,8 @@ void ForEachMatch(const std::string &argument, const std::string &keyFileName,
 
 // Opens the input, then the key file, and starts the keystream. An input that
 // is no longer a regular file (a device or FIFO put under its name since the
-// search) skips the match with a message and opens nothing else: false. An
+// search), or that another program now holds without sharing it with readers,
+// skips the match with a message and opens nothing else: false. An
 // empty key file ends the program with its message, before any output exists.
 bool OpenInputAndKey(const Match &match, MatchFiles &files);
 

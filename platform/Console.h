@@ -23,6 +23,8 @@ void ConsoleRewriteLine(std::string_view text);
 
 // One line from the keyboard, echoed, without its line end; may be empty.
 // Backspace deletes the last character, Esc the whole line, Enter ends it.
+// The keyboard stops at kMaxLineBytes (LineEditor.h); a line read from input
+// that is no keyboard comes back longer than that when it was.
 std::string ConsoleReadLine();
 
 } // namespace sys

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/DirList.h"
+#include "platform/HiddenName.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
@@ -35,7 +36,7 @@ bool HasWildcard(const std::string &pattern) {
 // directory that may be searched but not read cannot be listed, yet a file in
 // it can be opened by its name: an exact name is looked up there instead.
 // Where the directory can be listed, the listing gives the found name, in the
-// file's own spelling.
+// file's own spelling. No search yields an output that a run is still writing.
 int FindFirst(const std::string &pattern, DirSearch &search) {
   search = DirSearch{};
   int status = ListMatches(pattern, search.matches);
@@ -45,6 +46,9 @@ int FindFirst(const std::string &pattern, DirSearch &search) {
   }
   if (status != 0)
     return status;
+  // Another run's output under way is no file of the user's yet.
+  std::erase_if(search.matches,
+                [](const std::string &name) { return IsUnfinishedOutputName(name); });
   std::sort(search.matches.begin(), search.matches.end());
   return Advance(search);
 }

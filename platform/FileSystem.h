@@ -113,7 +113,9 @@ bool IsRegularFile(const File &file);
 int CreationTest(const std::string &name);
 
 // True when both names exist and designate the same file, through any spelling,
-// path or link. The empty name is standard output, as TryCreateOutput takes it.
+// path or link. The empty name is standard output, as TryCreateOutput takes it;
+// as the first name, a standard output that is a file and cannot be told
+// apart from the second (its identity unknown) counts as the same file.
 bool SameFile(const std::string &first, const std::string &second);
 
 // The transfers under BlockRead, BlockWrite, Seek, FileSize and Close, in

@@ -107,21 +107,24 @@ bool EditLine(Key (*nextKey)(), void (*echo)(std::string_view), std::string &lin
 
 bool ReadPlainLine(bool (*readByte)(unsigned char &), std::string &line) {
   line.clear();
-  unsigned char byte;
+  unsigned char byte = 0, last = 0;
   bool any = false;
+  size_t length = 0; // of the whole line, up to one more than is kept
   while (readByte(byte)) {
     any = true;
     if (byte == '\n')
       break;
-    // As on a keyboard, bytes past the longest line are dropped: an input
-    // that never ends a line cannot grow it without bound.
+    last = byte;
+    // Bytes past the longest line are dropped: an input that never ends a
+    // line cannot grow it without bound.
     if (line.size() < kMaxLineBytes + 1)
       line.push_back(static_cast<char>(byte));
+    if (length <= kMaxLineBytes + 1)
+      ++length;
   }
-  if (!line.empty() && line.back() == '\r')
+  // The "\r" of a CR LF line end, when it was kept.
+  if (last == '\r' && length == line.size())
     line.pop_back();
-  if (line.size() > kMaxLineBytes)
-    line.resize(kMaxLineBytes);
   return any;
 }
 

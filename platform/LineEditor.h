@@ -30,9 +30,10 @@ constexpr size_t kMaxLineBytes = 255;
 bool EditLine(Key (*nextKey)(), void (*echo)(std::string_view), std::string &line);
 
 // A line from input that is not a keyboard, as it comes, up to "\n" (a "\r"
-// before it dropped), at most kMaxLineBytes of it: the rest of a longer line
-// is read and dropped, as further keys are. False when the input has ended
-// before any byte.
+// before it dropped). A longer line than kMaxLineBytes is no line a keyboard
+// could type: its first kMaxLineBytes + 1 bytes are kept, so that the caller
+// sees it is too long, and the rest is read and dropped. False when the input
+// has ended before any byte.
 bool ReadPlainLine(bool (*readByte)(unsigned char &), std::string &line);
 
 } // namespace sys

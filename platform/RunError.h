@@ -20,6 +20,8 @@ constexpr int kErrorPathNotFound = 3;
 constexpr int kErrorTooManyFiles = 4;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorInvalidHandle = 6;
+// Another program holds the file open and shares it with no reader (Windows).
+constexpr int kErrorSharingViolation = 32;
 // A name that TryCreate found other than it was told to expect.
 constexpr int kErrorFileExists = 80;
 constexpr int kErrorFileNotOpen = 103;

@@ -28,6 +28,20 @@ size_t LongestName() {
   return longest > 0 ? static_cast<size_t>(longest) : 255;
 }
 
+bool CanNameEntry(const std::string &entryName) {
+  return !entryName.empty() && entryName != "." && entryName != ".." &&
+         entryName.find_first_of(std::string_view("/\0", 2)) == std::string::npos &&
+         entryName.size() <= LongestName();
+}
+
+bool NamesIgnoreCase() {
+  return false;
+}
+
+std::string TypedName(const std::string &typed) {
+  return typed;
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/Ending.h"
@@ -388,10 +389,37 @@ bool IdentityOf(const std::string &name, FileId &id) {
   return true;
 }
 
+namespace {
+
+// Standard output redirected to a file whose volume cannot be read (wine
+// hands a file it opened for the shell's ">" so): its file index alone, which
+// then stands for it on every volume. False when not even that is known.
+bool IndexOfStandardOutput(uint64_t &index) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  FILE_ID_INFO id{};
+  if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id))
+    return false;
+  static_assert(sizeof id.FileId.Identifier >= sizeof index);
+  memcpy(&index, id.FileId.Identifier, sizeof index);
+  return true;
+}
+
+} // namespace
+
+// Standard output that is a file and cannot be told apart from the second
+// file counts as that file: the answer that errs is the one that refuses.
 bool SameFile(const std::string &first, const std::string &second) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
-  return InformationOf(first, a) && InformationOf(second, b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+  if (!InformationOf(second, b))
+    return false;
+  if (!InformationOf(first, a)) {
+    uint64_t index = 0;
+    if (!first.empty() || GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_DISK)
+      return false;
+    return !IndexOfStandardOutput(index) ||
+           index == ((static_cast<uint64_t>(b.nFileIndexHigh) << 32) | b.nFileIndexLow);
+  }
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/RunError.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
@@ -29,6 +31,35 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
 // complain on standard error where it may not read the device.)
 size_t LongestName() {
   return 255;
+}
+
+// What no Windows file system takes in a name, even in the "\\?\" form.
+bool CanNameEntry(const std::string &entryName) {
+  std::wstring wide;
+  if (entryName.empty() || entryName.find('\0') != std::string::npos || !ToWide(entryName, wide) ||
+      wide.size() > LongestName() || wide == L"." || wide == L"..")
+    return false;
+  for (wchar_t c : wide)
+    if (c < L' ' || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+      return false;
+  return true;
+}
+
+bool NamesIgnoreCase() {
+  return true;
+}
+
+// What CreateFileW does to the last component of a plain name; the rest of
+// the path the system cleans itself when it makes it absolute.
+std::string TypedName(const std::string &typed) {
+  if (typed.starts_with("\\\\?\\"))
+    return typed;
+  const size_t separator = typed.find_last_of("\\/:");
+  const size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
+  size_t end = typed.size();
+  while (end > lastStart && (typed[end - 1] == '.' || typed[end - 1] == ' '))
+    --end;
+  return end == lastStart ? typed : typed.substr(0, end);
 }
 
 std::string CurrentDirectory() {

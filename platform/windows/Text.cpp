@@ -51,7 +51,11 @@ bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute) {
   if (written == 0 || written >= size)
     return false;
   full.resize(written);
-  if (full.starts_with(L"\\\\.\\"))
+  // "//?/C:/..." and its like come back in the "\\?\" form already: they
+  // are no network path.
+  if (full.starts_with(L"\\\\?\\"))
+    absolute = full;
+  else if (full.starts_with(L"\\\\.\\"))
     absolute = L"\\\\?\\" + full.substr(4);
   else if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
     absolute = L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...

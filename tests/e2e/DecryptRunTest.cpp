@@ -137,6 +137,27 @@ TEST(DecryptStoredNameWithNul, IsNotEncrypted) {
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 
+// A stored name that makes "$" and the name longer than a name can be here
+// is refused, and the run goes on; the characters that Windows refuses are
+// ordinary ones on Linux.
+TEST(DecryptStoredNameTooLong, IsRefusedAndTheRunGoesOn) {
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  sandbox.WriteFile("A.cpt", EncipheredForm(key, std::string(255, 'n'), SampleString(300, 1)));
+  const std::string odd = SampleString(300, 2), next = SampleString(300, 3);
+  sandbox.WriteFile("B.cpt", EncipheredForm(key, "a|b?<*>\"\t", odd));
+  sandbox.WriteFile("Y.cpt", EncipheredForm(key, "Y.TXT", next));
+  Tree expected = Snapshot(sandbox);
+  RunResult result = sandbox.Run(kDecryptor, {"*.cpt"});
+  EXPECT_TRUE(ConsoleShows(
+      result, Mode::Terminal,
+      Decrypting("A.cpt") + "A.cpt would be restored under a name this system cannot have.\n" +
+          Decrypting("B.cpt") + Progress({100}) + Decrypting("Y.cpt") + Progress({100})));
+  expected["$a|b?<*>\"\t"] = odd;
+  expected["$Y.TXT"] = next;
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
+
 // The input comes from the argument's directory, validated there under its
 // path; the output is in the current directory. A same-named file here, too
 // small to pass, is neither measured nor read.

@@ -286,22 +286,26 @@ TEST(PromptWithoutTerminal, ReadsTheAnswerFromStandardInput) {
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 
-// A line of standard input is at most as long as a typed one: the rest of it
-// is dropped, and an input that never ends a line never fills the memory.
-TEST(PromptWithoutTerminal, TakesAtMostTheLongestLine) {
+// A line of standard input longer than any typed one names nothing: cut to
+// its first 255 bytes it would name another file (here one of 255 "n"s), so
+// it is refused, and a line of 255 bytes is taken whole. An input that never
+// ends a line never fills the memory.
+TEST(PromptWithoutTerminal, RefusesALineLongerThanTheLongest) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
   sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
   Tree expected = Snapshot(sandbox);
   const std::string prompt = PromptFor("REPORT.cpt");
-  const std::string longest(255, 'n');
-  RunResult result =
-      sandbox.Run(kEncryptor, {"REPORT.TXT"},
-                  RunOptions(Mode::NoTerminal,
-                             {WaitFor(prompt), Send(longest + std::string(4000, 'x') + "\n")}));
-  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal, prompt + Encrypting("REPORT.TXT")));
-  expected[longest] = EncipheredForm(key, "REPORT.TXT", plain);
+  const std::string longest(255, 'n'), accepted(255, 'a');
+  RunResult result = sandbox.Run(
+      kEncryptor, {"REPORT.TXT"},
+      RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send(longest + std::string(4000, 'x') + "\n"),
+                                    WaitFor(kTryAgain), Send(longest + "x\r\n"), WaitFor(kTryAgain),
+                                    Send(accepted + "\r\n")}));
+  EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
+                           prompt + kTryAgain + kTryAgain + Encrypting("REPORT.TXT")));
+  expected[accepted] = EncipheredForm(key, "REPORT.TXT", plain);
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 

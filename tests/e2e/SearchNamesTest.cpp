@@ -2,7 +2,8 @@
 // UTF-8 character where the name is UTF-8, a byte on its own where it is not.
 // And a name without wildcards is found in a directory that may be searched
 // but not read, as opening it by that name works; a pattern there finds
-// nothing, since only a listing could match it.
+// nothing, since only a listing could match it. Another run's output under
+// way is never found.
 #include "RunSupport.h"
 
 #include <string>
@@ -125,6 +126,24 @@ TEST_P(UnreadableDirectory, FindsAnExactNameOnly) {
 
 INSTANTIATE_TEST_SUITE_P(SearchableOnly, UnreadableDirectory, testing::ValuesIn(kLockedCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// An output that another run is writing under its hidden name (where the
+// system gives no nameless file) is no input yet: neither a pattern nor its
+// exact name finds it, while a name that only looks like one is found.
+TEST(UnfinishedOutput, IsNeverFound) {
+  Sandbox sandbox;
+  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
+  const std::string hidden = ".kestrix-0123456789abcdef.part";
+  sandbox.WriteFileOfSize(hidden, kPlainSize, 1);
+  const std::string plain = sandbox.WriteFileOfSize("notes.part", kPlainSize, 2);
+  Tree expected = Snapshot(sandbox);
+  EXPECT_TRUE(ConsoleShows(sandbox.Run(kEncryptor, {"*.part"}), Mode::Terminal,
+                           Encrypting("notes.part") + Progress({100})));
+  expected["notes.cpt"] = EncipheredForm(key, "notes.part", plain);
+  EXPECT_TRUE(ConsoleShows(sandbox.Run(kEncryptor, {hidden}), Mode::Terminal,
+                           hidden + " was not found.\nCommand prompt error"));
+  EXPECT_TRUE(DirectoryHolds(sandbox, expected));
+}
 
 } // namespace
 } // namespace e2e

@@ -142,6 +142,7 @@ bool ReadPlain(unsigned char &byte) {
 TEST(LineEditor, PlainInputIsTakenAsItComes) {
   const std::string full(sys::kMaxLineBytes, 'a');
   const std::string tooLong = full + "bcd\n", fullWithReturn = full + "\r\n";
+  const std::string oneTooMany = full + "b\r\n", returnInside = full + "\rxyz\n";
   struct PlainCase {
     std::string_view input;
     bool any;
@@ -152,8 +153,12 @@ TEST(LineEditor, PlainInputIsTakenAsItComes) {
       {"\x1b[A\t\n", true, "\x1b[A\t"},
       {"last", true, "last"},
       {"", false, ""},
-      // Past the longest line the bytes are dropped up to the line end.
-      {tooLong, true, full},
+      // Past the longest line the bytes are dropped up to the line end, and
+      // one byte too many stays, so that the line shows it was too long:
+      // the "\r" of a line end counts for nothing, one inside the line does.
+      {tooLong, true, full + "b"},
+      {oneTooMany, true, full + "b"},
+      {returnInside, true, full + "\r"},
       {fullWithReturn, true, full},
   };
   for (const PlainCase &c : cases) {

@@ -1,8 +1,10 @@
 // The pure pieces of the platform layer that every system shares: pattern
-// matching, rounding of the written number and the report. Each system's path
+// matching, the unfinished output's hidden name, rounding of the written
+// number and the report. Each system's path
 // rules and error numbers have their tables in unit/posix and unit/windows.
 #include <gtest/gtest.h>
 
+#include "platform/HiddenName.h"
 #include "platform/Number.h"
 #include "platform/RunError.h"
 #include "platform/Wildcard.h"
@@ -73,6 +75,26 @@ TEST(Wildcard, MatchesAsTable) {
   for (const MatchCase &c : kMatchCases)
     EXPECT_EQ(sys::MatchesPattern(c.name, c.pattern), c.matches)
         << "pattern \"" << c.pattern << "\" on name \"" << c.name << "\"";
+}
+
+// Only the exact form is another run's output: a file of the user's that
+// merely looks like one is still found.
+TEST(HiddenName, IsTheUnfinishedOutputsFormOnly) {
+  const std::pair<const char *, bool> cases[] = {
+      {".kestrix-0123456789abcdef.part", true},
+      {".kestrix-ffffffffffffffff.part", true},
+      {".kestrix-0123456789ABCDEF.part", false},
+      {".kestrix-0123456789abcdeg.part", false},
+      {".kestrix-0123456789abcde.part", false},
+      {".kestrix-0123456789abcdef0.part", false},
+      {".kestrix-0123456789abcdef.part.txt", false},
+      {"kestrix-0123456789abcdef.part", false},
+      {"a.kestrix-0123456789abcdef.part", false},
+      {".kestrix-0123456789abcdef.cpt", false},
+      {"", false},
+  };
+  for (auto [name, unfinished] : cases)
+    EXPECT_EQ(sys::IsUnfinishedOutputName(name), unfinished) << name;
 }
 
 TEST(Number, RoundsHalvesUpwards) {

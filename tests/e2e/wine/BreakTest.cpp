@@ -45,24 +45,6 @@ testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std
   return testing::AssertionSuccess();
 }
 
-// A Windows program started under wine in the sandbox, beside the harness,
-// its standard streams nowhere.
-pid_t StartBeside(const Sandbox &sandbox, const char *program, const std::string &argument) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    if (chdir(sandbox.Path().c_str()) == 0) {
-      execl(kWine, kWine, program, argument.c_str(), static_cast<char *>(nullptr));
-    }
-    _exit(127);
-  }
-  return pid;
-}
-
 struct BreakCase {
   const char *name;
   const char *program;
@@ -98,7 +80,7 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   // It runs beside the harness, its streams on /dev/null: while a wine
   // program that the harness runs is alive, the harness sees the program on
   // the terminal end only when that one ends too.
-  const pid_t holder = StartBeside(sandbox, kFileHolder, encrypting ? "BIG.cpt" : "$BIG.TXT");
+  const pid_t holder = StartBeside(sandbox, kFileHolder, {encrypting ? "BIG.cpt" : "$BIG.TXT"});
   for (int wait = 0; wait < 2000 && !sandbox.Exists("holding"); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -18,17 +18,6 @@ TEST_P(WineRunError, MissingKeyFileIsFileNotFound) {
   EXPECT_TRUE(WineShows(result, mode, "", 2, 2));
 }
 
-// A name stored by Linux that no Windows file can have.
-TEST_P(WineRunError, StoredNameNoWindowsFileCanHaveIsInvalidName) {
-  const Mode mode = GetParam();
-  Sandbox sandbox;
-  const std::string key(256, '\0');
-  sandbox.WriteFile("kestrix.exe", key);
-  sandbox.WriteFile("ODD.cpt", e2e::EncipheredForm(key, "a|b", e2e::SampleString(300)));
-  RunResult result = RunWindows(sandbox, kDecryptor, {"ODD.cpt"}, RunOptions(mode));
-  EXPECT_TRUE(WineShows(result, mode, e2e::Decrypting("ODD.cpt"), 123, 123));
-}
-
 TEST_P(WineRunError, EmptyKeyNamesTheKeyPath) {
   const Mode mode = GetParam();
   Sandbox sandbox;

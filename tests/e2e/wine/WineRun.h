@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,31 @@ inline RunResult RunWindows(const Sandbox &sandbox, const std::string &program,
   std::vector<std::string> command{program};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return sandbox.Run(kWine, command, options);
+}
+
+// A Windows program started under wine in the sandbox, beside the harness,
+// its standard streams nowhere.
+inline pid_t StartBeside(const Sandbox &sandbox, const char *program,
+                         const std::vector<std::string> &arguments) {
+  std::vector<char *> argv{const_cast<char *>(kWine), const_cast<char *>(program)};
+  for (const std::string &argument : arguments) {
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  const std::string directory = sandbox.Path();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(directory.c_str()) == 0) {
+      execv(kWine, argv.data());
+    }
+    _exit(127);
+  }
+  return pid;
 }
 
 // The sandbox's directory as the Windows programs see it: on wine's drive Z:.

@@ -38,6 +38,20 @@ TEST(Path, SplitsAsTable) {
   }
 }
 
+// Linux takes every byte in a name but "/" and NUL, in any case, as typed.
+TEST(Path, NamesAreTakenAsTheyAre) {
+  EXPECT_FALSE(sys::NamesIgnoreCase());
+  for (const char *name : {"$a|b", "$what?", "$q\"t", "$lt<gt>", "$star*", "$tab\there", "$\x01",
+                           "$\x1b[2J", "$a\\b:c", "$\xe9t\xe9", "$trail. "})
+    EXPECT_TRUE(sys::CanNameEntry(name)) << name;
+  const std::string longest(sys::LongestName(), 'n');
+  EXPECT_TRUE(sys::CanNameEntry(longest));
+  for (const std::string &name : {longest + "n", std::string("a/b"), std::string("a\0b", 3),
+                                  std::string(), std::string("."), std::string("..")})
+    EXPECT_FALSE(sys::CanNameEntry(name)) << name;
+  EXPECT_EQ(sys::TypedName("piped.cpt . "), "piped.cpt . ");
+}
+
 TEST(ErrorNumbers, MapsTheSystemsFailures) {
   const std::tuple<int, bool, int> cases[] = {
       {ENOENT, false, 2},  {ENOENT, true, 3},  {ENOTDIR, false, 3},        {EACCES, false, 5},

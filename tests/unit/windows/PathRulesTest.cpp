@@ -48,6 +48,48 @@ TEST(WindowsPath, JoinsWithOneSeparator) {
   EXPECT_EQ(sys::JoinPath("\\\\server\\share\\", "k"), "\\\\server\\share\\k");
 }
 
+// The characters no Windows name may hold, and the length in UTF-16 units.
+TEST(WindowsPath, NamesTheSystemCannotHave) {
+  for (const char *name : {"$a|b", "$what?", "$q\"t", "$lt<gt>", "$star*", "$tab\there", "$\x01",
+                           "$\x1b[2J", "$a:b", "$a/b", "$a\\b", "$caf\xe9", "", ".", ".."})
+    EXPECT_FALSE(sys::CanNameEntry(name)) << name;
+  // Trailing dots and blanks, and device names, are names like any other in
+  // the form the programs open them.
+  for (const char *name : {"$R.TXT", "$trail. ", "$NUL.txt", "$caf\xc3\xa9", "$\xf0\x9f\x98\x80"})
+    EXPECT_TRUE(sys::CanNameEntry(name)) << name;
+  EXPECT_TRUE(sys::CanNameEntry(std::string(255, 'n')));
+  EXPECT_FALSE(sys::CanNameEntry(std::string(256, 'n')));
+  // 255 characters of two UTF-8 bytes each are 255 units.
+  std::string wide;
+  for (int i = 0; i < 255; ++i)
+    wide += "\xc3\xa9";
+  EXPECT_TRUE(sys::CanNameEntry(wide));
+  EXPECT_TRUE(sys::NamesIgnoreCase());
+}
+
+// A typed name loses the dots and blanks at the end of its last component, as
+// every Windows program's names do; never all of it, and a "\\?\" name
+// keeps them, as the system does.
+TEST(WindowsPath, TypedNamesAsWindowsTakesThem) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"piped.cpt ", "piped.cpt"},
+      {"Kestrix.exe.", "Kestrix.exe"},
+      {"a.cpt. . ", "a.cpt"},
+      {"sub\\a.cpt..", "sub\\a.cpt"},
+      {"sub. \\a.cpt", "sub. \\a.cpt"},
+      {"C:a. ", "C:a"},
+      {"NEW.cpt", "NEW.cpt"},
+      {" lead", " lead"},
+      {"..", ".."},
+      {"sub\\...", "sub\\..."},
+      {"sub\\", "sub\\"},
+      {"", ""},
+      {"\\\\?\\Z:\\x.cpt.", "\\\\?\\Z:\\x.cpt."},
+  };
+  for (auto [typed, taken] : cases)
+    EXPECT_EQ(sys::TypedName(typed), taken) << "typed \"" << typed << "\"";
+}
+
 // The codes by number, as GetLastError gives them.
 TEST(WindowsErrorNumbers, MapsTheSystemsFailures) {
   const std::tuple<unsigned long, int, const char *> cases[] = {
@@ -57,7 +99,7 @@ TEST(WindowsErrorNumbers, MapsTheSystemsFailures) {
       {267, 3, "not a directory"},
       {4, 4, "too many open files"},
       {5, 5, "access denied"},
-      {32, 5, "sharing violation"},
+      {32, 32, "sharing violation"},
       {19, 5, "write protected"},
       {80, 5, "file exists"},
       {6, 6, "invalid handle"},
