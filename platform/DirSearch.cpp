@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/DirList.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/Path.h"
-#include "platform/RunError.h"
 
 namespace sys {
 
