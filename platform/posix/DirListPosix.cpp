@@ -21,7 +21,7 @@ int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
 
   DIR *dir = opendir(directory.c_str());
   if (dir == nullptr)
-    return ErrorNumberFor(errno, Missing::Directory);
+    return ErrorNumberFor(errno, MissingPart::Directory);
   int dirFd = dirfd(dir);
   while (struct dirent *entry = readdir(dir)) {
     std::string_view name = entry->d_name;

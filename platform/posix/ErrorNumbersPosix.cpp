@@ -7,10 +7,10 @@
 
 namespace sys {
 
-int ErrorNumberFor(int errnoValue, Missing missing) {
+int ErrorNumberFor(int errnoValue, MissingPart missing) {
   switch (errnoValue) {
   case ENOENT:
-    return missing == Missing::Directory ? kErrorPathNotFound : kErrorFileNotFound;
+    return missing == MissingPart::Directory ? kErrorPathNotFound : kErrorFileNotFound;
   case ENOTDIR:
   case ELOOP: // O_NOFOLLOW's answer to a link on Linux and macOS
 #if defined(__FreeBSD__) || defined(__DragonFly__) || defined(__NetBSD__)
@@ -46,14 +46,14 @@ int ErrorNumberFor(int errnoValue, Missing missing) {
 }
 
 int ErrorNumberForName(int errnoValue, const std::string &name) {
-  Missing missing = Missing::Entry;
+  MissingPart missing = MissingPart::Entry;
   if (errnoValue == ENOENT) {
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos && slash != 0) {
       struct stat st {};
       std::string directory = name.substr(0, slash);
       if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        missing = Missing::Directory;
+        missing = MissingPart::Directory;
     }
   }
   return ErrorNumberFor(errnoValue, missing);

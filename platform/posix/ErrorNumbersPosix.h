@@ -7,10 +7,10 @@ namespace sys {
 
 // What is missing when the system says ENOENT: the entry itself (file not
 // found), or a directory on the name's way (path not found).
-enum class Missing { Entry, Directory };
+enum class MissingPart { Entry, Directory };
 
 // errnoValue as the system reported it.
-int ErrorNumberFor(int errnoValue, Missing missing = Missing::Entry);
+int ErrorNumberFor(int errnoValue, MissingPart missing = MissingPart::Entry);
 
 // The same for a failure on a named file: tells a missing directory itself.
 int ErrorNumberForName(int errnoValue, const std::string &name);

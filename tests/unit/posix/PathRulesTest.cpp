@@ -39,8 +39,9 @@ TEST(Path, SplitsAsTable) {
 }
 
 TEST(ErrorNumbers, MapsTheSystemsFailures) {
-  constexpr sys::Missing kEntry = sys::Missing::Entry, kDirectory = sys::Missing::Directory;
-  const std::tuple<int, sys::Missing, int> cases[] = {
+  constexpr sys::MissingPart kEntry = sys::MissingPart::Entry,
+                             kDirectory = sys::MissingPart::Directory;
+  const std::tuple<int, sys::MissingPart, int> cases[] = {
       {ENOENT, kEntry, 2},  {ENOENT, kDirectory, 3},     {ENOTDIR, kEntry, 3},
       {EACCES, kEntry, 5},  {EPERM, kEntry, 5},          {EISDIR, kEntry, 5},
       {EROFS, kEntry, 5},   {ETXTBSY, kEntry, 5},        {EMFILE, kEntry, 4},
