@@ -1,30 +1,10 @@
 # The run-time error report names a source file by a 16-bit hash of its base
-# name (SourceFileId in platform/RunError.cpp), and scripts/error-place turns
-# it back into one file. That holds only while every program source has a base
-# name of its own and no two base names share a hash: the configure step fails
-# otherwise. The folders are those of the programs, as error-place reads them.
-set(KESTRIX_PROGRAM_FOLDERS platform cipher front encryptor decryptor)
+# name (cmake/SourceFileIds.cmake), and scripts/error-place turns it back into
+# one file. That holds only while every program source has a base name of its
+# own and no two base names share a hash: the configure step fails otherwise.
+include(${CMAKE_CURRENT_LIST_DIR}/SourceFileIds.cmake)
 
-function(kestrix_source_file_id name out)
-  string(HEX "${name}" hex)
-  string(LENGTH "${hex}" length)
-  set(hash 2166136261)
-  set(i 0)
-  while(i LESS length)
-    string(SUBSTRING "${hex}" ${i} 2 byte)
-    math(EXPR hash "((${hash} ^ 0x${byte}) * 16777619) & 0xFFFFFFFF")
-    math(EXPR i "${i} + 2")
-  endwhile()
-  math(EXPR id "((${hash} >> 16) ^ (${hash} & 0xFFFF))" OUTPUT_FORMAT HEXADECIMAL)
-  set(${out} ${id} PARENT_SCOPE)
-endfunction()
-
-set(globs)
-foreach(folder IN LISTS KESTRIX_PROGRAM_FOLDERS)
-  list(APPEND globs ${folder}/*.cpp ${folder}/*.h)
-endforeach()
-file(GLOB_RECURSE program_sources RELATIVE ${PROJECT_SOURCE_DIR}
-     CONFIGURE_DEPENDS ${globs})
+kestrix_program_sources(${PROJECT_SOURCE_DIR} program_sources)
 set(seen_names)
 set(seen_ids)
 foreach(source IN LISTS program_sources)

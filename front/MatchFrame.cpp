@@ -44,26 +44,28 @@ namespace {
 
 // False for a name that no longer holds what the output expects; any other
 // failure ends the program.
-bool UnlessTaken(int number) {
+bool UnlessTaken(int number, sys::SourcePlace where) {
   if (number == sys::kErrorFileExists)
     return false;
   if (number != 0)
-    sys::RunError(number);
+    sys::RunError(number, where);
   return true;
 }
 
 } // namespace
 
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                  sys::SourcePlace where) {
   // Standard output carries the run's data from here on: a report there would
   // land in the middle of it.
   if (outputName.empty())
     sys::SendRunErrorsToConsole();
-  return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output));
+  return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output), where);
 }
 
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal) {
-  if (UnlessTaken(sys::TryPublishOutput(files.output, files.input)))
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal,
+                   sys::SourcePlace where) {
+  if (UnlessTaken(sys::TryPublishOutput(files.output, files.input), where))
     return true;
   sys::ConsoleWriteLineEnd(); // after the progress line
   RefuseMatch(match, refusal);

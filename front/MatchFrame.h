@@ -11,6 +11,7 @@
 
 #include "cipher/KeyStream.h"
 #include "platform/File.h"
+#include "platform/SourcePlace.h"
 
 // One match of a run's search.
 struct Match {
@@ -46,15 +47,19 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files);
 // input's permission bits at most, as sys::TryCreateOutput does: it grows in a
 // file of the run's own, and the name keeps what it holds until PublishOutput.
 // False, with nothing created, when the name no longer holds what `creation`
-// expects; each run decides what then. Any other failure ends the program.
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
+// expects; each run decides what then. Any other failure ends the program
+// with the report at the caller's place.
+bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                  sys::SourcePlace where = sys::SourcePlace::Current());
 
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name
 // meanwhile, or put a directory under a replaced one): the output is dropped,
 // nothing under the name is touched, and the match is refused with the
-// message, on a line of its own.
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal);
+// message, on a line of its own. Any other failure ends the program with the
+// report at the caller's place.
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal,
+                   sys::SourcePlace where = sys::SourcePlace::Current());
 
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);

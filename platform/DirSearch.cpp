@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/DirList.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/HiddenName.h"
 #include "platform/Path.h"
-#include "platform/RunError.h"
 
 namespace sys {
 

@@ -30,8 +30,9 @@ void InstallEndings();
 // Ends the program with the status, after the console is put back as it was.
 [[noreturn]] void PlatformExit(int status);
 
-// In a build with KESTRIX_IN_PROCESS defined (the fuzz targets), PlatformExit
-// throws this instead of ending the process.
+// In a POSIX build with KESTRIX_IN_PROCESS defined (the fuzz targets, which
+// are built for Linux only), PlatformExit throws this instead of ending the
+// process. The Windows build always ends it.
 struct ProgramEnded {
   int status;
 };
@@ -48,12 +49,16 @@ void MarkOutputUnderWay(const std::string &ownName, const File &file);
 void UnmarkOutputUnderWay();
 
 // Removes the marked own file, if it has a name and still is the run's own
-// file. Safe in a signal handler.
+// file. Safe in a signal handler. On Windows, where the system removes the own
+// file as the process ends, it waits for a creation or publication under way
+// on another thread and then holds the ends until the program is gone.
 void DiscardOutputUnderWay();
 
 // Between these two, an end from outside waits: an output is created and
 // marked, or published and unmarked, as one step, and no end finds it half
-// done. They nest.
+// done. They nest: only the outermost release lets an end through, so that a
+// hold taken inside another (the held redraws' own) does not open it early.
+// On Windows each thread counts its own holds.
 void HoldEndingSignals();
 void ReleaseEndingSignals();
 

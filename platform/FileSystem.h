@@ -34,7 +34,8 @@ struct File {
 // Opens an existing file, never a directory (kErrorAccessDenied), and never
 // takes a terminal as the controlling one; on a FIFO without a writer it
 // does not block.
-int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file);
+[[nodiscard]] int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
+                                  File &file);
 
 // What a directory entry is, the last component of its name taken as it is: a
 // link, even a dangling one, is Other. A name that cannot be looked up counts
@@ -89,7 +90,8 @@ struct Output {
 // Replace no entry, or one that is no regular file. Any other failure (the
 // directory refuses new files, a read-only file to replace) is its error
 // number. Until published or discarded, an ending removes the own file.
-int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output);
+[[nodiscard]] int TryCreateOutput(const std::string &name, Creation creation, const File &like,
+                                  Output &output);
 
 // Gives the complete output the modification time of `like`, then its name in
 // one step: a free name without ever replacing anything, a replaced name by
@@ -98,7 +100,7 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
 // a directory since it was a file): the own file is discarded and nothing
 // under the name is touched. Closes the output either way; a published file
 // leaves its identity in the output.
-int TryPublishOutput(Output &output, const File &like);
+[[nodiscard]] int TryPublishOutput(Output &output, const File &like);
 
 // Closes and removes the unpublished own file; the name is left as it is.
 void DiscardOutput(Output &output);
@@ -108,9 +110,12 @@ bool IsRegularFile(const File &file);
 
 // 0 when an output could be created and published under the name, otherwise
 // the error number its creation would fail with. Neither creates nor empties
-// anything that stays, even when an ending interrupts it: an existing file is
-// only opened for writing (never through a link) and closed again.
-int CreationTest(const std::string &name);
+// anything that stays, even when an ending interrupts it. A free name is
+// taken by a probe file that goes again at once; for an existing file, the
+// run's own file is made beside it and removed, and the file itself is only
+// asked whether this user may write it (POSIX) or opened for writing, never
+// through a link, and closed again (Windows).
+[[nodiscard]] int CreationTest(const std::string &name);
 
 // True when both names exist and designate the same file, through any spelling,
 // path or link. The empty name is standard output, as TryCreateOutput takes it;
@@ -124,11 +129,11 @@ bool SameFile(const std::string &first, const std::string &second);
 // end (a pipe whose writer has gone has ended too). WriteSome takes
 // 1..wanted bytes, or 0 when the disk is full or a size limit is reached: a
 // short transfer, no failure. Neither allocates: they run in the block loop.
-int ReadSome(const File &file, void *buffer, size_t wanted, size_t &got);
-int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put);
-int SeekToByte(const File &file, uint64_t byte);
-int SizeInBytes(const File &file, uint64_t &bytes);
+[[nodiscard]] int ReadSome(const File &file, void *buffer, size_t wanted, size_t &got);
+[[nodiscard]] int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put);
+[[nodiscard]] int SeekToByte(const File &file, uint64_t byte);
+[[nodiscard]] int SizeInBytes(const File &file, uint64_t &bytes);
 // Closes the handle; standard input and output are never passed here.
-int CloseNative(NativeHandle handle);
+[[nodiscard]] int CloseNative(NativeHandle handle);
 
 } // namespace sys

@@ -31,7 +31,8 @@ void RunError(int number, SourcePlace where) {
 
 // FNV-1a over the base name, folded to 16 bits: stable across build
 // directories and compilers' path styles, so a report from any build names
-// the same file.
+// the same file. cmake/SourceFileIds.cmake computes the same for the build's
+// check and for scripts/error-place, which reads a report back.
 uint16_t SourceFileId(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
   std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);

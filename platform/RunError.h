@@ -10,26 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ErrorNumbers.h"
 #include "platform/SourcePlace.h"
 
 namespace sys {
-
-// Error numbers the program itself raises.
-constexpr int kErrorFileNotFound = 2;
-constexpr int kErrorPathNotFound = 3;
-constexpr int kErrorTooManyFiles = 4;
-constexpr int kErrorAccessDenied = 5;
-constexpr int kErrorInvalidHandle = 6;
-// Another program holds the file open and shares it with no reader (Windows).
-constexpr int kErrorSharingViolation = 32;
-// A name that TryCreate found other than it was told to expect.
-constexpr int kErrorFileExists = 80;
-constexpr int kErrorFileNotOpen = 103;
-// Every failure that has no number of its own.
-constexpr int kErrorOther = 100;
-constexpr int kErrorDiskWrite = 101;
-constexpr int kErrorInvalidName = 123;
-constexpr int kErrorHardware = 162;
 
 [[noreturn]] void RunError(int number, SourcePlace where = SourcePlace::Current());
 

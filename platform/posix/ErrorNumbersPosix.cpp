@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "platform/RunError.h"
+#include "platform/ErrorNumbers.h"
 
 namespace sys {
 
-int ErrorNumberFor(int errnoValue, bool directoryMissing) {
+int ErrorNumberFor(int errnoValue, MissingPart missing) {
   switch (errnoValue) {
   case ENOENT:
-    return directoryMissing ? kErrorPathNotFound : kErrorFileNotFound;
+    return missing == MissingPart::Directory ? kErrorPathNotFound : kErrorFileNotFound;
   case ENOTDIR:
   case ELOOP: // O_NOFOLLOW's answer to a link on Linux and macOS
 #if defined(__FreeBSD__) || defined(__DragonFly__) || defined(__NetBSD__)
@@ -46,16 +46,17 @@ int ErrorNumberFor(int errnoValue, bool directoryMissing) {
 }
 
 int ErrorNumberForName(int errnoValue, const std::string &name) {
-  bool directoryMissing = false;
+  MissingPart missing = MissingPart::Entry;
   if (errnoValue == ENOENT) {
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos && slash != 0) {
       struct stat st {};
       std::string directory = name.substr(0, slash);
-      directoryMissing = stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+      if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        missing = MissingPart::Directory;
     }
   }
-  return ErrorNumberFor(errnoValue, directoryMissing);
+  return ErrorNumberFor(errnoValue, missing);
 }
 
 } // namespace sys

@@ -5,9 +5,12 @@
 
 namespace sys {
 
-// errnoValue as the system reported it; directoryMissing when the failing
-// name's directory part does not exist.
-int ErrorNumberFor(int errnoValue, bool directoryMissing);
+// What is missing when the system says ENOENT: the entry itself (file not
+// found), or a directory on the name's way (path not found).
+enum class MissingPart { Entry, Directory };
+
+// errnoValue as the system reported it.
+int ErrorNumberFor(int errnoValue, MissingPart missing = MissingPart::Entry);
 
 // The same for a failure on a named file: tells a missing directory itself.
 int ErrorNumberForName(int errnoValue, const std::string &name);

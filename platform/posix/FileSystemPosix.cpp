@@ -25,8 +25,8 @@
 #endif
 
 #include "platform/Ending.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/File.h"
-#include "platform/RunError.h"
 #include "platform/posix/ErrorNumbersPosix.h"
 
 namespace sys {
@@ -228,7 +228,7 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
     return kErrorInvalidName;
   struct stat source {};
   if (fstat(Handle(like), &source) != 0)
-    return ErrorNumberFor(errno, false);
+    return ErrorNumberFor(errno);
   struct stat existing {};
   bool exists = lstat(name.c_str(), &existing) == 0;
   // A name too long, or below something that is no directory, fails here,
@@ -262,7 +262,7 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
     return number;
   // A replaced file's bits are its own, which the umask does not narrow.
   if (creation == Creation::Replace && fchmod(fd, mode) != 0) {
-    number = ErrorNumberFor(errno, false);
+    number = ErrorNumberFor(errno);
     DiscardOutput(output);
   }
   return number;
@@ -327,20 +327,20 @@ bool IsRegularFile(const File &file) {
 }
 
 int CloseNative(NativeHandle handle) {
-  return close(handle) != 0 && errno != EINTR ? ErrorNumberFor(errno, false) : 0;
+  return close(handle) != 0 && errno != EINTR ? ErrorNumberFor(errno) : 0;
 }
 
 int SizeInBytes(const File &file, uint64_t &bytes) {
   struct stat st {};
   if (fstat(Handle(file), &st) != 0)
-    return ErrorNumberFor(errno, false);
+    return ErrorNumberFor(errno);
   bytes = static_cast<uint64_t>(st.st_size);
   return 0;
 }
 
 int SeekToByte(const File &file, uint64_t byte) {
   if (lseek(Handle(file), static_cast<off_t>(byte), SEEK_SET) < 0)
-    return ErrorNumberFor(errno, false);
+    return ErrorNumberFor(errno);
   return 0;
 }
 
@@ -352,7 +352,7 @@ int ReadSome(const File &file, void *buffer, size_t wanted, size_t &got) {
       return 0;
     }
     if (errno != EINTR)
-      return ErrorNumberFor(errno, false);
+      return ErrorNumberFor(errno);
   }
 }
 
@@ -370,7 +370,7 @@ int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put) 
       put = 0;
       return 0;
     }
-    return ErrorNumberFor(errno, false);
+    return ErrorNumberFor(errno);
   }
 }
 

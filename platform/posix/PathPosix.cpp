@@ -46,7 +46,7 @@ std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE)
-      RunError(ErrorNumberFor(errno, false));
+      RunError(ErrorNumberFor(errno));
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/RunError.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/Wildcard.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"

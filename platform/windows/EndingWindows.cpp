@@ -12,17 +12,20 @@ namespace {
 
 // The control handler runs on a thread of its own: it waits on this lock
 // while the main thread creates and marks, or publishes and unmarks, an output.
+// An SRW lock is not taken twice by one thread: each thread counts its own
+// holds, and only the outermost takes and gives back the lock.
 SRWLOCK gCreating = SRWLOCK_INIT;
+thread_local int gHoldDepth = 0; // the calling thread's holds
 
 // Runs on a thread of its own, which the system starts for the event.
 BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
     EndByBreak();
   // The console closes, or the session ends: the program ends as the system
-  // ends it, with a partial output removed and the modes put back first.
+  // ends it, with the modes put back and a partial output removed first.
   TerminalShowEnding(false);
-  DiscardOutputUnderWay();
   TerminalRestore();
+  DiscardOutputUnderWay();
   return FALSE;
 }
 
@@ -34,8 +37,8 @@ void InstallEndings() {
 
 void EndByBreak() {
   TerminalShowEnding(true);
-  DiscardOutputUnderWay();
   TerminalRestore();
+  DiscardOutputUnderWay();
   ExitProcess(255);
 }
 
@@ -53,17 +56,20 @@ void UnmarkOutputUnderWay() {}
 
 // Waits until no output is half created or half published. The program ends
 // after this, and the lock stays taken, so that no other thread begins to
-// publish an output before the end.
+// publish an output before the end. A thread that holds it already (a report
+// from inside a hold) keeps it.
 void DiscardOutputUnderWay() {
-  AcquireSRWLockExclusive(&gCreating);
+  HoldEndingSignals();
 }
 
 void HoldEndingSignals() {
-  AcquireSRWLockExclusive(&gCreating);
+  if (gHoldDepth++ == 0)
+    AcquireSRWLockExclusive(&gCreating);
 }
 
 void ReleaseEndingSignals() {
-  ReleaseSRWLockExclusive(&gCreating);
+  if (--gHoldDepth == 0)
+    ReleaseSRWLockExclusive(&gCreating);
 }
 
 } // namespace sys

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/RunError.h"
+#include "platform/ErrorNumbers.h"
 
 namespace sys {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Ending.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/File.h"
-#include "platform/RunError.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/Text.h"
 

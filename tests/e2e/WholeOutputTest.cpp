@@ -23,36 +23,6 @@
 namespace e2e {
 namespace {
 
-// The program under strace, which holds back each call that could give an
-// output its name: a change the script makes once the last block is on its
-// way lands before the output is published, with no reliance on timing.
-const char *const kStrace = "/usr/bin/strace";
-const std::string kNamingCalls = "linkat,rename,renameat,renameat2";
-
-std::string StraceUnavailable() {
-  static const std::string why = [] {
-    if (access(kStrace, X_OK) != 0) {
-      return std::string("strace is not installed");
-    }
-    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
-      return std::string("strace cannot trace here");
-    }
-    return std::string();
-  }();
-  return why;
-}
-
-// A sanitized build's leak check cannot run in a traced program (it stops
-// with an error of its own at the exit), so it is off there; every untraced
-// run keeps it.
-const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0";
-
-std::vector<std::string> Traced(const char *program, const std::string &argument,
-                                const std::string &injection) {
-  return {"-qq", "-o",      "/dev/null", "-E",    kNoLeakCheck, "-e", "trace=" + kNamingCalls,
-          "-e",  injection, program,     argument};
-}
-
 const std::string kEncryptorRefusal = " was not encrypted: its output name was taken meanwhile.\n";
 const std::string kDecryptorRefusal = " was not restored: its output name was taken meanwhile.\n";
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,25 @@ void CountingReader::Finish() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   reader_.join();
+}
+
+std::string StraceUnavailable() {
+  static const std::string why = [] {
+    if (access(kStrace, X_OK) != 0) {
+      return std::string("strace is not installed");
+    }
+    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
+      return std::string("strace cannot trace here");
+    }
+    return std::string();
+  }();
+  return why;
+}
+
+std::vector<std::string> Traced(const char *program, const std::string &argument,
+                                const std::string &injection) {
+  return {"-qq", "-o",      "/dev/null", "-E",    kNoLeakCheck, "-e", "trace=" + kNamingCalls,
+          "-e",  injection, program,     argument};
 }
 
 } // namespace e2e

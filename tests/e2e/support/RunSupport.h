@@ -148,6 +148,25 @@ void EmptyFile(const Sandbox &sandbox, const std::string &name);
 // The name of the sandbox directory as the program reads it with getcwd.
 std::string StartDirectory(const Sandbox &sandbox, const std::string &directory = "");
 
+// The program under strace, which places a fault at a call of the program's
+// own: holds back each call that could give an output its name (a change the
+// script makes once the last block is on its way lands before the output is
+// published), or makes such a call fail, with no reliance on timing.
+inline const char *const kStrace = "/usr/bin/strace";
+inline const std::string kNamingCalls = "linkat,rename,renameat,renameat2";
+// Why strace cannot run a program here; empty when it can.
+std::string StraceUnavailable();
+
+// A sanitized build's leak check cannot run in a traced program (it stops
+// with an error of its own at the exit), so it is off there; every untraced
+// run keeps it.
+inline const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0";
+
+// strace's arguments that run the program on the argument with the injection
+// ("inject=" + kNamingCalls + ":...") into its naming calls.
+std::vector<std::string> Traced(const char *program, const std::string &argument,
+                                const std::string &injection);
+
 // Changes the files while the program stands still. The script stops the
 // program with SendSignal(SIGSTOP) where the change must fall (for instance
 // while the output-name prompt waits) and goes on sending keys, which wait in

@@ -53,15 +53,18 @@ TEST(Path, NamesAreTakenAsTheyAre) {
 }
 
 TEST(ErrorNumbers, MapsTheSystemsFailures) {
-  const std::tuple<int, bool, int> cases[] = {
-      {ENOENT, false, 2},  {ENOENT, true, 3},  {ENOTDIR, false, 3},        {EACCES, false, 5},
-      {EPERM, false, 5},   {EISDIR, false, 5}, {EROFS, false, 5},          {ETXTBSY, false, 5},
-      {EMFILE, false, 4},  {EBADF, false, 6},  {ENAMETOOLONG, false, 123}, {ENOSPC, false, 101},
-      {EFBIG, false, 101}, {EIO, false, 162},  {EXDEV, false, 100},
+  constexpr sys::MissingPart kEntry = sys::MissingPart::Entry,
+                             kDirectory = sys::MissingPart::Directory;
+  const std::tuple<int, sys::MissingPart, int> cases[] = {
+      {ENOENT, kEntry, 2},  {ENOENT, kDirectory, 3},     {ENOTDIR, kEntry, 3},
+      {EACCES, kEntry, 5},  {EPERM, kEntry, 5},          {EISDIR, kEntry, 5},
+      {EROFS, kEntry, 5},   {ETXTBSY, kEntry, 5},        {EMFILE, kEntry, 4},
+      {EBADF, kEntry, 6},   {ENAMETOOLONG, kEntry, 123}, {ENOSPC, kEntry, 101},
+      {EFBIG, kEntry, 101}, {EIO, kEntry, 162},          {EXDEV, kEntry, 100},
   };
-  for (auto [error, missingDirectory, number] : cases)
-    EXPECT_EQ(sys::ErrorNumberFor(error, missingDirectory), number)
-        << "errno " << error << (missingDirectory ? " with a missing directory" : "");
+  for (auto [error, missing, number] : cases)
+    EXPECT_EQ(sys::ErrorNumberFor(error, missing), number)
+        << "errno " << error << (missing == kDirectory ? " with a missing directory" : "");
 }
 
 struct DecipheredNameCase {

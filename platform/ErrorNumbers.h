@@ -1,0 +1,25 @@
+// The error numbers: what a failed operation returns (FileSystem.h, DirList.h),
+// what the run-time error report shows and the exit status after it. A leaf,
+// so that a system's file that needs a number does not take in the reporter.
+#pragma once
+
+namespace sys {
+
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorPathNotFound = 3;
+constexpr int kErrorTooManyFiles = 4;
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorInvalidHandle = 6;
+// Another program holds the file open and shares it with no reader (Windows).
+constexpr int kErrorSharingViolation = 32;
+// A name that TryCreateOutput or TryPublishOutput found other than it was
+// told to expect: taken since it was free, or no longer a regular file.
+constexpr int kErrorFileExists = 80;
+constexpr int kErrorFileNotOpen = 103;
+// Every failure that has no number of its own.
+constexpr int kErrorOther = 100;
+constexpr int kErrorDiskWrite = 101;
+constexpr int kErrorInvalidName = 123;
+constexpr int kErrorHardware = 162;
+
+} // namespace sys
