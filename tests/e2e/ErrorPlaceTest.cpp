@@ -14,8 +14,9 @@ namespace e2e {
 namespace {
 
 enum class Fault {
-  None,          // the run as placed fails by itself
-  NamingCallEio, // every call that could give an output its name fails with EIO
+  None,            // the run as placed fails by itself
+  ClosedDirectory, // run as nobody in a current directory that takes no new file
+  NamingCallEio,   // every call that could give an output its name fails with EIO
 };
 
 struct PlaceCase {
@@ -39,9 +40,8 @@ const std::string kPlain = SampleString(1000, 4);
 const PlaceCase kPlaceCases[] = {
     {"KeyFileMissing", kEncryptor, false, "R.TXT", kPlain, Fault::None, 2, "cipher/KeyStream.cpp",
      "OpenExisting("},
-    // "$" and 255 characters: longer than any entry name may be.
-    {"DecryptorCreatesUnderTooLongAName", kDecryptor, true, "R.cpt",
-     EncipheredForm(StandardKey(), std::string(255, 'N'), kPlain), Fault::None, 123,
+    {"DecryptorCreatesInAClosedDirectory", kDecryptor, true, "R.cpt",
+     EncipheredForm(StandardKey(), "R.TXT", kPlain), Fault::ClosedDirectory, 5,
      "decryptor/DecryptRun.cpp", "CreateOutput("},
     {"DecryptorPublishes", kDecryptor, true, "R.cpt",
      EncipheredForm(StandardKey(), "R.TXT", kPlain), Fault::NamingCallEio, 162,
@@ -72,8 +72,13 @@ class ErrorPlace : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ErrorPlace, ResolvesToTheFailingCall) {
   const PlaceCase &c = GetParam();
-  if (c.fault != Fault::None) {
+  if (c.fault == Fault::NamingCallEio) {
     if (std::string why = StraceUnavailable(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
+  if (c.fault == Fault::ClosedDirectory) {
+    if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
       GTEST_SKIP() << why;
     }
   }
@@ -83,12 +88,17 @@ TEST_P(ErrorPlace, ResolvesToTheFailingCall) {
     placed.Write(kKeyName, StandardKey());
   }
   placed.Write(c.input, c.content);
-  RunResult result =
-      c.fault == Fault::None
-          ? sandbox.Run(c.program, {c.input}, RunOptions(Mode::NoTerminal))
-          : sandbox.Run(kStrace,
-                        Traced(c.program, c.input, "inject=" + kNamingCalls + ":error=EIO"),
-                        RunOptions(Mode::NoTerminal));
+  RunResult result;
+  if (c.fault == Fault::NamingCallEio) {
+    result =
+        sandbox.Run(kStrace, Traced(c.program, c.input, "inject=" + kNamingCalls + ":error=EIO"),
+                    RunOptions(Mode::NoTerminal));
+  } else if (c.fault == Fault::ClosedDirectory) {
+    sandbox.SetMode("", 0555);
+    result = sandbox.Run(c.program, {c.input}, RunOptions(Mode::NoTerminal).AsNobody());
+  } else {
+    result = sandbox.Run(c.program, {c.input}, RunOptions(Mode::NoTerminal));
+  }
   EXPECT_TRUE(ExitedWith(result, c.number));
   // Nothing of the output under way is left.
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
