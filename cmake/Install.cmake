@@ -22,7 +22,8 @@ endif()
 # The directories that the install rules below put files in.
 set(_directories ${KESTRIX_BINDIR} ${KESTRIX_DOCDIR})
 if(NOT WIN32)
-  list(APPEND _directories ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  list(APPEND _directories ${KESTRIX_DOCDIR}/docs ${CMAKE_INSTALL_MANDIR}/man1
+       ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 install(CODE "set(KESTRIX_INSTALL_DIRECTORIES \"${_directories}\")
 set(KESTRIX_MODES_STEP record)")
@@ -37,11 +38,13 @@ if(NOT WIN32)
   file(READ man/exit-status.mdoc KESTRIX_MAN_EXIT_STATUS)
   file(READ man/security.mdoc KESTRIX_MAN_SECURITY)
   file(READ man/caveats.mdoc KESTRIX_MAN_CAVEATS)
+  file(READ man/bugs.mdoc KESTRIX_MAN_BUGS)
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_EXIT_STATUS "${KESTRIX_MAN_EXIT_STATUS}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_SECURITY "${KESTRIX_MAN_SECURITY}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_CAVEATS "${KESTRIX_MAN_CAVEATS}")
+  string(REGEX REPLACE "\n$" "" KESTRIX_MAN_BUGS "${KESTRIX_MAN_BUGS}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc)
+               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc man/bugs.mdoc)
   foreach(page kestrix.1 dekestrix.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -74,6 +77,8 @@ if(WIN32)
           DESTINATION ${KESTRIX_DOCDIR} PERMISSIONS ${KESTRIX_FILE_MODE})
 else()
   install(FILES README.md LICENSE DESTINATION ${KESTRIX_DOCDIR} PERMISSIONS ${KESTRIX_FILE_MODE})
+  # Under docs/, as in the source tree, so that the README's link to it holds.
+  install(FILES docs/guide.md DESTINATION ${KESTRIX_DOCDIR}/docs PERMISSIONS ${KESTRIX_FILE_MODE})
 endif()
 
 # The .deb alone follows Debian's layout on top of this tree: compressed man
