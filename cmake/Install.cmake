@@ -56,21 +56,18 @@ if(NOT WIN32)
           PERMISSIONS ${KESTRIX_FILE_MODE})
 endif()
 if(WIN32)
-  # README.txt, LICENSE.txt and USAGE.txt, the short guide for a Windows user,
-  # made again whenever their sources change.
-  set(_texts "")
+  # README.txt, the guide for a Windows user, USAGE.txt, its short page, and
+  # LICENSE.txt, made again whenever their sources change. README.md and the
+  # user guide are written for Linux (apt, man, a Linux shell's quoting), so
+  # the zip has a text of its own.
+  configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/USAGE.txt.in ${PROJECT_BINARY_DIR}/windows/USAGE.txt @ONLY NEWLINE_STYLE CRLF)
-  foreach(_pair README.md:README.txt LICENSE:LICENSE.txt)
-    string(REPLACE ":" ";" _pair ${_pair})
-    list(GET _pair 0 _source)
-    list(GET _pair 1 _text)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/${_text}
-      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${_source} -DOUT=${PROJECT_BINARY_DIR}/windows/${_text}
-              -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${_source} ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
-      COMMENT "Making ${_text} with CR LF line ends")
-    list(APPEND _texts ${PROJECT_BINARY_DIR}/windows/${_text})
-  endforeach()
+  set(_texts ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  add_custom_command(OUTPUT ${_texts}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=${_texts}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+    COMMENT "Making LICENSE.txt with CR LF line ends")
   add_custom_target(kestrix_windows_texts ALL DEPENDS ${_texts})
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
                 ${PROJECT_BINARY_DIR}/windows/USAGE.txt
