@@ -71,19 +71,18 @@ grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
 
 step "Man pages: mandoc -Tlint"
-# From the pages' own directory, so that each page's reference to the other
-# is found there, and with a manual path of an empty directory: mandoc looks
-# a reference up in the manual path first, and a page installed there by an
-# earlier .deb, without mandoc's own database, would be reported as
-# "outdated mandoc.db".
-# One style note is kept on purpose: the pages name the project and its
-# version in .Os, where a page of a BSD's base system names nothing.
+# Every message down to style notes, from the pages' own directory, so that
+# each page's reference to the other is found there, and with a manual path
+# of an empty directory: a reference is looked up in the manual path first,
+# and a page that an installed .deb put there, without mandoc's own database,
+# would be reported as "outdated mandoc.db". Not -W all: its base-system
+# checks look references up in /usr/share/man whatever -M says, and note that
+# the pages name the project and its version in .Os, where a page of a BSD's
+# base system names nothing, which they do on purpose.
 mkdir "$scratch/no-manpath"
 lint=$(cd "$build/man" && mandoc -Tlint -W style -M "$scratch/no-manpath" kestrix.1 dekestrix.1 2>&1) || true
-kept=": STYLE: operating system explicitly specified: Os Kestrix ("
-rest=$(grep -vF "$kept" <<<"$lint" || true)
-[ -z "$rest" ] || fail "mandoc -Tlint reports:"$'\n'"$rest"
-echo "clean but for the style note on .Os"
+[ -z "$lint" ] || fail "mandoc -Tlint reports:"$'\n'"$lint"
+echo "clean"
 
 step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
