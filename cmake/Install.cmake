@@ -22,7 +22,8 @@ endif()
 # The directories that the install rules below put files in.
 set(_directories ${KESTRIX_BINDIR} ${KESTRIX_DOCDIR})
 if(NOT WIN32)
-  list(APPEND _directories ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  list(APPEND _directories ${KESTRIX_DOCDIR}/docs ${CMAKE_INSTALL_MANDIR}/man1
+       ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 install(CODE "set(KESTRIX_INSTALL_DIRECTORIES \"${_directories}\")
 set(KESTRIX_MODES_STEP record)")
@@ -37,11 +38,13 @@ if(NOT WIN32)
   file(READ man/exit-status.mdoc KESTRIX_MAN_EXIT_STATUS)
   file(READ man/security.mdoc KESTRIX_MAN_SECURITY)
   file(READ man/caveats.mdoc KESTRIX_MAN_CAVEATS)
+  file(READ man/bugs.mdoc KESTRIX_MAN_BUGS)
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_EXIT_STATUS "${KESTRIX_MAN_EXIT_STATUS}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_SECURITY "${KESTRIX_MAN_SECURITY}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_CAVEATS "${KESTRIX_MAN_CAVEATS}")
+  string(REGEX REPLACE "\n$" "" KESTRIX_MAN_BUGS "${KESTRIX_MAN_BUGS}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc)
+               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc man/bugs.mdoc)
   foreach(page kestrix.1 dekestrix.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -53,27 +56,26 @@ if(NOT WIN32)
           PERMISSIONS ${KESTRIX_FILE_MODE})
 endif()
 if(WIN32)
-  # README.txt, LICENSE.txt and USAGE.txt, the short guide for a Windows user,
-  # made again whenever their sources change.
-  set(_texts "")
+  # README.txt, the guide for a Windows user, USAGE.txt, its short page, and
+  # LICENSE.txt, made again whenever their sources change. README.md and the
+  # user guide are written for Linux (apt, man, a Linux shell's quoting), so
+  # the zip has a text of its own.
+  configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/USAGE.txt.in ${PROJECT_BINARY_DIR}/windows/USAGE.txt @ONLY NEWLINE_STYLE CRLF)
-  foreach(_pair README.md:README.txt LICENSE:LICENSE.txt)
-    string(REPLACE ":" ";" _pair ${_pair})
-    list(GET _pair 0 _source)
-    list(GET _pair 1 _text)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/${_text}
-      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${_source} -DOUT=${PROJECT_BINARY_DIR}/windows/${_text}
-              -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/${_source} ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
-      COMMENT "Making ${_text} with CR LF line ends")
-    list(APPEND _texts ${PROJECT_BINARY_DIR}/windows/${_text})
-  endforeach()
+  set(_texts ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  add_custom_command(OUTPUT ${_texts}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=${_texts}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/CrLf.cmake
+    COMMENT "Making LICENSE.txt with CR LF line ends")
   add_custom_target(kestrix_windows_texts ALL DEPENDS ${_texts})
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
                 ${PROJECT_BINARY_DIR}/windows/USAGE.txt
           DESTINATION ${KESTRIX_DOCDIR} PERMISSIONS ${KESTRIX_FILE_MODE})
 else()
   install(FILES README.md LICENSE DESTINATION ${KESTRIX_DOCDIR} PERMISSIONS ${KESTRIX_FILE_MODE})
+  # Under docs/, as in the source tree, so that the README's link to it holds.
+  install(FILES docs/guide.md DESTINATION ${KESTRIX_DOCDIR}/docs PERMISSIONS ${KESTRIX_FILE_MODE})
 endif()
 
 # The .deb alone follows Debian's layout on top of this tree: compressed man

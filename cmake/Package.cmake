@@ -34,6 +34,18 @@ set(CPACK_DEBIAN_PACKAGE_VERSION ${KESTRIX_PACKAGE_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The completion files are loaded by bash-completion's loader; without it,
+# Tab completes plain file names.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# Without these, CPack's .deb generator stops (file) or leaves the Depends
+# line out without a word (dpkg-shlibdeps).
+if(NOT WIN32)
+  find_program(KESTRIX_FILE_PROGRAM file)
+  find_program(KESTRIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(NOT KESTRIX_FILE_PROGRAM OR NOT KESTRIX_DPKG_SHLIBDEPS)
+    message(WARNING "The .deb needs the programs file and dpkg-shlibdeps (packages file and dpkg-dev)")
+  endif()
+endif()
 
 configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)

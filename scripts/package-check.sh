@@ -11,7 +11,7 @@
 # and a second build of the same sources in a directory of another length
 # gives byte-identical programs (the program file is the key).
 #
-# Needs cmake, g++, mandoc, lintian, dpkg-dev, man-db and git; .ci/run installs
+# Needs cmake, g++, mandoc, lintian, dpkg-dev, file, man-db and git; .ci/run installs
 # them. Run it from anywhere: bash scripts/package-check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,15 +71,18 @@ grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
 
 step "Man pages: mandoc -Tlint"
-# From the pages' own directory, so that each page's reference to the other
-# is found.
-# One style note is kept on purpose: the pages name the project and its
-# version in .Os, where a page of a BSD's base system names nothing.
-lint=$(cd "$build/man" && mandoc -Tlint kestrix.1 dekestrix.1 2>&1) || true
-kept=": STYLE: operating system explicitly specified: Os Kestrix ("
-rest=$(grep -vF "$kept" <<<"$lint" || true)
-[ -z "$rest" ] || fail "mandoc -Tlint reports:"$'\n'"$rest"
-echo "clean but for the style note on .Os"
+# Every message down to style notes, from the pages' own directory, so that
+# each page's reference to the other is found there, and with a manual path
+# of an empty directory: a reference is looked up in the manual path first,
+# and a page that an installed .deb put there, without mandoc's own database,
+# would be reported as "outdated mandoc.db". Not -W all: its base-system
+# checks look references up in /usr/share/man whatever -M says, and note that
+# the pages name the project and its version in .Os, where a page of a BSD's
+# base system names nothing, which they do on purpose.
+mkdir "$scratch/no-manpath"
+lint=$(cd "$build/man" && mandoc -Tlint -W style -M "$scratch/no-manpath" kestrix.1 dekestrix.1 2>&1) || true
+[ -z "$lint" ] || fail "mandoc -Tlint reports:"$'\n'"$lint"
+echo "clean"
 
 step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
@@ -87,7 +90,7 @@ prefix=$scratch/prefix
 expected=(
   bin/kestrix bin/dekestrix
   share/man/man1/kestrix.1 share/man/man1/dekestrix.1
-  share/doc/kestrix/README.md share/doc/kestrix/LICENSE
+  share/doc/kestrix/README.md share/doc/kestrix/docs/guide.md share/doc/kestrix/LICENSE
   share/bash-completion/completions/kestrix share/bash-completion/completions/dekestrix
 )
 for file in "${expected[@]}"; do
@@ -97,7 +100,7 @@ for program in kestrix dekestrix; do
   # The installed file is the key: it must be the file the build made.
   cmp "$prefix/bin/$program" "$build/$([ $program = kestrix ] && echo encryptor || echo decryptor)/$program"
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>&1) || fail "man -l $program.1 failed"
-  for section in "EXIT STATUS" SECURITY CAVEATS; do
+  for section in "EXIT STATUS" SECURITY CAVEATS BUGS; do
     grep -q "^$section\$" <<<"$page" || fail "man -l $program.1 shows no $section section"
   done
   grep -q "^Kestrix $version  .*  Kestrix $version\$" <<<"$page" || fail "man -l $program.1 does not name Kestrix $version in its footer"
@@ -149,8 +152,8 @@ dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | tee "$scratch/deb-contents"
 for file in usr/bin/kestrix usr/bin/dekestrix usr/share/man/man1/kestrix.1.gz \
   usr/share/man/man1/dekestrix.1.gz usr/share/doc/kestrix/copyright \
-  usr/share/doc/kestrix/changelog.gz usr/share/doc/kestrix/README.md \
-  usr/share/doc/kestrix/LICENSE usr/share/bash-completion/completions/kestrix \
+  usr/share/doc/kestrix/changelog.gz usr/share/doc/kestrix/README.md.gz \
+  usr/share/doc/kestrix/docs/guide.md.gz usr/share/doc/kestrix/LICENSE usr/share/bash-completion/completions/kestrix \
   usr/share/bash-completion/completions/dekestrix; do
   grep -q " \./$file\$" "$scratch/deb-contents" || fail "the .deb lacks /$file"
 done
@@ -158,10 +161,16 @@ done
 
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "the .deb's section is not utils"
 grep -q libc6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the .deb's dependencies lack libc6"
+# bash loads the completion files only through bash-completion's loader.
+[ "$(dpkg-deb -f "$deb" Recommends)" = bash-completion ] || fail "the .deb does not recommend bash-completion"
+# Debian wants every document above 4 kB compressed.
+large=$(cd "$scratch" && mkdir -p docs-check && dpkg-deb -x "$deb" docs-check &&
+  find docs-check/usr/share/doc -type f ! -name '*.gz' -size +4k)
+[ -z "$large" ] || fail "uncompressed documents above 4 kB in the .deb: $large"
 
 step "lintian"
 # Errors and warnings fail; the info tags that remain are explained in the
-# README's packaging notes.
+# packaging notes of CONTRIBUTING.md.
 lintian_options=(--display-info --fail-on error,warning)
 [ "$(id -u)" = 0 ] && lintian_options+=(--allow-root)
 lintian "${lintian_options[@]}" "$deb" || fail "lintian reports the above"

@@ -98,9 +98,17 @@ for text in README.txt LICENSE.txt USAGE.txt; do
   [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$text: $crlf of its $lines lines end in CR LF"
   ! grep -q $'\r.' "$unpacked/$text" || fail "$text holds a CR that ends no line"
 done
-tr -d '\r' <"$unpacked/README.txt" | cmp - README.md || fail "README.txt is not README.md"
 tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not LICENSE"
-grep -q "^Kestrix $version for Windows" "$unpacked/USAGE.txt" || fail "USAGE.txt does not name version $version"
+for text in README.txt USAGE.txt; do
+  tr -d '\r' <"$unpacked/$text" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" "packaging/windows/$text.in") ||
+    fail "$text is not packaging/windows/$text.in"
+  grep -q "^Kestrix $version for Windows" "$unpacked/$text" || fail "$text does not name version $version"
+  # Written for a Windows user: no Linux command (a package manager, sudo,
+  # man pages, ./ paths) and no quoting that only a Linux shell reads ('*'
+  # patterns, which cmd passes on quotes and all, $(...), `...`).
+  linux=$(grep -nE "\b(apt|apt-get|dpkg|sudo|man|bash|chmod)\b|\./[A-Za-z]|'[^' ]*[*?][^' ]*'|\\$\(|\`" "$unpacked/$text" || true)
+  [ -z "$linux" ] || fail "$text holds Linux-only commands or quoting:"$'\n'"$linux"
+done
 # The programs are the built ones (the program file is the key), console
 # programs, and static: they need no DLL but the system's.
 for program in encryptor/kestrix decryptor/dekestrix; do

@@ -7,9 +7,12 @@
 namespace sys {
 
 void WriteReportToStandardOutput(std::string_view text) {
-  std::string report(text);
-  if (!report.empty() && report.back() == '\n')
-    report.insert(report.size() - 1, "\r");
+  // Windows ends lines in CR LF. Built by appending, not by inserting before
+  // the line end, which GCC's -Wrestrict misreads in a Release build.
+  const bool endsLine = !text.empty() && text.back() == '\n';
+  std::string report(text.substr(0, endsLine ? text.size() - 1 : text.size()));
+  if (endsLine)
+    report += "\r\n";
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   const char *data = report.data();
   size_t left = report.size();
