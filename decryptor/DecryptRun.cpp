@@ -1,6 +1,7 @@
 #include "decryptor/DecryptRun.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "cipher/NameHeader.h"
@@ -14,8 +15,8 @@
 namespace {
 
 struct Buffers {
-  uint8_t input[BlockSize];
-  uint8_t output[BlockSize];
+  uint8_t input[TransferSize];
+  uint8_t output[TransferSize];
 };
 
 // The files this run has restored. Two enciphered files of one plain file
@@ -94,22 +95,42 @@ void DecryptMatch(const Match &match) {
     return;
   ShowMatchLine("Decrypting ", match);
 
+  // Blocks as if read one at a time: the name header in the first, the end
+  // after a block below ShortBlockLimit (the header's bytes counted), and
+  // the progress line after each block's write. A transfer that came back
+  // short met the end of the file: its blocks run on to that end, and the
+  // empty block that may follow takes no read of its own.
   bool headerDone = false;
-  for (;;) {
-    size_t n = sys::BlockRead(files.input, buffers.input, BlockSize);
-    size_t index = 0;
-    if (!headerDone) {
-      index = ReadNameHeader(buffers.input, n, match, files);
-      if (index == 0)
-        break;
-      headerDone = true;
+  for (bool ended = false; !ended;) {
+    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    size_t count = 0;
+    size_t blockEnds[MostBlocksPerTransfer]; // where each block's plain bytes end
+    size_t blocks = 0;
+    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+      const size_t n = std::min(BlockSize, got - at);
+      size_t index = 0;
+      if (!headerDone) {
+        index = ReadNameHeader(buffers.input + at, n, match, files);
+        if (index == 0)
+          break;
+        headerDone = true;
+      }
+      DecipherBytes(files.stream, buffers.input + at + index, buffers.output + count, n - index);
+      count += n - index;
+      at += n;
+      blockEnds[blocks++] = count;
+      ended = n < ShortBlockLimit;
     }
-    size_t count = n - index;
-    DecipherBytes(files.stream, buffers.input + index, buffers.output, count);
-    WriteBlock(files, buffers.output, count);
-    ShowProgress(files.input, percentage);
-    if (n < ShortBlockLimit)
+    if (!headerDone)
       break;
+    // A disk that fills is reported at the block it filled in: the blocks
+    // stored whole before it have shown their progress.
+    const size_t stored = WriteTransfer(files, buffers.output, count);
+    const uint64_t inputSize = sys::FileSize(files.input);
+    for (size_t block = 0; block < blocks && blockEnds[block] <= stored; ++block)
+      ShowProgress(inputSize, percentage);
+    if (stored != count)
+      StopOnShortWrite();
   }
   if (headerDone &&
       PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))

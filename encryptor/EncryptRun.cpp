@@ -1,5 +1,7 @@
 #include "encryptor/EncryptRun.h"
 
+#include <algorithm>
+
 #include "cipher/NameHeader.h"
 #include "encryptor/AskOutputName.h"
 #include "front/Blocks.h"
@@ -13,8 +15,8 @@ namespace {
 
 // The run's buffers, reused by every match: nothing is allocated per block.
 struct Buffers {
-  uint8_t input[BlockSize];
-  uint8_t output[MaxNameHeader + BlockSize]; // the name header ahead of a full block
+  uint8_t input[TransferSize];
+  uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
 };
 
 // The default output name, made anew, when no entry of that name exists;
@@ -57,21 +59,33 @@ void EncryptMatch(const Match &match) {
     output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 
+  // Blocks as if read one at a time: the name header ahead of the first, the
+  // progress line before each block's write, and the end after a block
+  // (header included) below ShortBlockLimit. A transfer that came back short
+  // met the end of the file: its blocks run on to that end, and the empty
+  // block that may follow takes no read of its own.
   bool headerDone = false;
-  for (;;) {
-    size_t n = sys::BlockRead(files.input, buffers.input, BlockSize);
+  for (bool ended = false; !ended;) {
+    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    const uint64_t inputSize = sys::FileSize(files.input);
     size_t count = 0;
-    if (!headerDone) {
-      count = PlaceNameHeader(match.foundName, buffers.output);
-      EncipherBytes(files.stream, buffers.output, buffers.output, count);
-      headerDone = true;
+    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+      const size_t n = std::min(BlockSize, got - at);
+      uint8_t *const block = buffers.output + count;
+      size_t blockCount = 0;
+      if (!headerDone) {
+        blockCount = PlaceNameHeader(match.foundName, block);
+        EncipherBytes(files.stream, block, block, blockCount);
+        headerDone = true;
+      }
+      EncipherBytes(files.stream, buffers.input + at, block + blockCount, n);
+      blockCount += n;
+      at += n;
+      count += blockCount;
+      ShowProgress(inputSize, percentage);
+      ended = blockCount < ShortBlockLimit;
     }
-    EncipherBytes(files.stream, buffers.input, buffers.output + count, n);
-    count += n;
-    ShowProgress(files.input, percentage);
     WriteBlock(files, buffers.output, count);
-    if (count < ShortBlockLimit)
-      break;
   }
   PublishOutput(match, files, " was not encrypted: its output name was taken meanwhile.");
   CloseMatch(files);

@@ -70,8 +70,16 @@ void ShowMatchLine(std::string_view action, const Match &match) {
 }
 
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
-  if (count > 0 && sys::BlockWrite(files.output.file, block, count) != count)
-    sys::RunError(sys::kErrorDiskWrite);
+  if (WriteTransfer(files, block, count) != count)
+    StopOnShortWrite();
+}
+
+size_t WriteTransfer(MatchFiles &files, const uint8_t *bytes, size_t count) {
+  return count > 0 ? sys::BlockWrite(files.output.file, bytes, count) : 0;
+}
+
+void StopOnShortWrite() {
+  sys::RunError(sys::kErrorDiskWrite);
 }
 
 void CloseMatch(MatchFiles &files) {

@@ -58,9 +58,13 @@ bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refus
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
 
-// One block to the output. A block stored only in part (a full disk) ends the
-// program: it must not pass for a whole file.
+// One transfer to the output. A transfer stored only in part (a full disk)
+// ends the program: it must not pass for a whole file.
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);
+// The same without the end: the bytes stored, fewer than count when the disk
+// is full; the caller then ends the program with StopOnShortWrite.
+size_t WriteTransfer(MatchFiles &files, const uint8_t *bytes, size_t count);
+[[noreturn]] void StopOnShortWrite();
 
 // The key file, the output if it was never published (it is dropped), and the
 // input, in this order.
