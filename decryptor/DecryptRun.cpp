@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "cipher/NameHeader.h"
@@ -14,20 +15,25 @@
 
 namespace {
 
-struct Buffers {
-  uint8_t input[TransferSize];
-  uint8_t output[TransferSize];
+// What the run keeps from match to match: the keystream, whose key file is
+// read once, the buffers, so that nothing is allocated per block, and the
+// files it has restored. Two enciphered files of one plain file carry one
+// name (and on Windows "R.TXT" and "r.txt" are one file): the later would
+// replace the earlier's output, so it is refused instead.
+struct DecryptState {
+  KeyStream stream;
+  struct Buffers {
+    uint8_t input[TransferSize];
+    uint8_t output[TransferSize];
+  };
+  std::unique_ptr<Buffers> buffers{new Buffers};
+  std::vector<sys::FileId> restored;
 };
 
-// The files this run has restored. Two enciphered files of one plain file
-// carry one name (and on Windows "R.TXT" and "r.txt" are one file): the later
-// would replace the earlier's output, so it is refused instead.
-std::vector<sys::FileId> gRestored;
-
-bool RestoredInThisRun(const std::string &outputName) {
+bool RestoredInThisRun(const DecryptState &run, const std::string &outputName) {
   sys::FileId id;
   return sys::IdentityOf(outputName, id) &&
-         std::find(gRestored.begin(), gRestored.end(), id) != gRestored.end();
+         std::find(run.restored.begin(), run.restored.end(), id) != run.restored.end();
 }
 
 // Creates the output under the restored name: made anew, or an existing
@@ -35,7 +41,8 @@ bool RestoredInThisRun(const std::string &outputName) {
 // FIFO, device, directory or socket, or a name that designates the input or
 // the key file, refuses the match. A name that changed between the look and
 // the creation is looked at once more. False when nothing was created.
-bool CreateRestored(const Match &match, MatchFiles &files, const std::string &outputName) {
+bool CreateRestored(const DecryptState &run, const Match &match, MatchFiles &files,
+                    const std::string &outputName) {
   for (int look = 0; look < 2; ++look) {
     if (WritesOver(outputName, ProtectedFiles{match.inputPath, match.keyName})) {
       RefuseMatch(match, " would be restored over itself or the key file.");
@@ -44,7 +51,7 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
     sys::EntryKind kind = sys::KindOfEntry(outputName);
     if (kind == sys::EntryKind::Other)
       break;
-    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(outputName)) {
+    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(run, outputName)) {
       RefuseMatch(match, " would be restored over a file this run has restored.");
       return false;
     }
@@ -59,15 +66,16 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
 // Deciphers the name header at the start of the first block and creates the
 // output under "$" and the stored name. Returns the bytes the header took, or
 // 0 when the match is refused and nothing was created.
-size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchFiles &files) {
+size_t ReadNameHeader(const DecryptState &run, const uint8_t *block, size_t n, const Match &match,
+                      MatchFiles &files) {
   // Only bytes that were read are deciphered: a header cut short is no header.
   if (n == 0) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
   size_t length = Decipher(block[0], NextDelta(files.stream));
   if (n < NameHeaderSize(length)) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
   std::string storedName;
@@ -76,23 +84,21 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
   // No system's names hold a NUL, so no encryptor stored one: the usual sign
   // of a wrong key file.
   if (storedName.find('\0') != std::string::npos) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
-  if (!CreateRestored(match, files, DecipheredName(storedName)))
+  if (!CreateRestored(run, match, files, DecipheredName(storedName)))
     return 0;
   return NameHeaderSize(length);
 }
 
-void DecryptMatch(const Match &match) {
-  static Buffers buffers;
+void DecryptMatch(DecryptState &run, const Match &match) {
+  DecryptState::Buffers &buffers = *run.buffers;
   double percentage = 0;
-  if (CheckMatch(match.inputPath, match.foundName, ExtensionRule::RequireEnciphered) !=
-      CheckResult::Accepted)
+  MatchFiles files{run.stream, {}, {}, {}};
+  if (!OpenCheckedInput(match, files, ExtensionRule::RequireEnciphered))
     return;
-  MatchFiles files;
-  if (!OpenInputAndKey(match, files))
-    return;
+  StartKey(match, files);
   ShowMatchLine("Decrypting ", match);
 
   // Blocks as if read one at a time: the name header in the first, the end
@@ -110,7 +116,7 @@ void DecryptMatch(const Match &match) {
       const size_t n = std::min(BlockSize, got - at);
       size_t index = 0;
       if (!headerDone) {
-        index = ReadNameHeader(buffers.input + at, n, match, files);
+        index = ReadNameHeader(run, buffers.input + at, n, match, files);
         if (index == 0)
           break;
         headerDone = true;
@@ -134,13 +140,17 @@ void DecryptMatch(const Match &match) {
   }
   if (headerDone &&
       PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))
-    gRestored.push_back(files.output.id);
+    run.restored.push_back(files.output.id);
   CloseMatch(files);
 }
 
 } // namespace
 
 void DecryptRun(std::string argument, std::string keyFileName) {
-  gRestored.clear();
-  ForEachMatch(argument, keyFileName, DecryptMatch);
+  DecryptState run;
+  Open(run.stream, keyFileName);
+  MatchSearch matches;
+  for (StartMatches(matches, argument, keyFileName); NextMatch(matches);)
+    DecryptMatch(run, matches.match);
+  Close(run.stream);
 }

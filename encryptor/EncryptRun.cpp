@@ -1,6 +1,7 @@
 #include "encryptor/EncryptRun.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "cipher/NameHeader.h"
 #include "encryptor/AskOutputName.h"
@@ -13,41 +14,54 @@
 
 namespace {
 
-// The run's buffers, reused by every match: nothing is allocated per block.
-struct Buffers {
-  uint8_t input[TransferSize];
-  uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
+// What the run keeps from match to match: the keystream, whose key file is
+// read once, and the buffers, so that nothing is allocated per block.
+struct EncryptState {
+  KeyStream stream;
+  struct Buffers {
+    uint8_t input[TransferSize];
+    uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
+  };
+  std::unique_ptr<Buffers> buffers{new Buffers};
 };
 
 // The default output name, made anew, when no entry of that name exists;
 // otherwise the prompt's answer. Any entry counts: a link, even a dangling
 // one, a directory, a FIFO or a device is no free name.
-OutputChoice ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
-                              const ProtectedFiles &protectedFiles) {
-  if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing)
-    return {defaultOutputName, sys::Creation::New};
-  return AskOutputName(argument, defaultOutputName, protectedFiles);
+// True, with the prompt's answer, when it asked.
+bool ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
+                      const ProtectedFiles &protectedFiles, OutputChoice &output) {
+  if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing) {
+    output = {defaultOutputName, sys::Creation::New};
+    return false;
+  }
+  output = AskOutputName(argument, defaultOutputName, protectedFiles);
+  return true;
 }
 
-void EncryptMatch(const Match &match) {
-  static Buffers buffers;
-  if (CheckMatch(match.inputPath, match.foundName, ExtensionRule::RefuseEnciphered) !=
-      CheckResult::Accepted)
+void EncryptMatch(EncryptState &run, const Match &match) {
+  EncryptState::Buffers &buffers = *run.buffers;
+  MatchFiles files{run.stream, {}, {}, {}};
+  if (!OpenCheckedInput(match, files, ExtensionRule::RefuseEnciphered))
     return;
   // The file deciphers as "$" and its name: a name that leaves no room for the
   // "$" could be enciphered but never restored.
-  if (match.foundName.size() + 1 > sys::LongestName())
-    return RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
+  if (match.foundName.size() + 1 > sys::LongestName()) {
+    RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
+    return CloseMatch(files);
+  }
   const std::string defaultOutputName = sys::SplitPath(match.foundName).name + ".cpt";
-  if (defaultOutputName.size() > sys::LongestName())
-    return RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
+  if (defaultOutputName.size() > sys::LongestName()) {
+    RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
+    return CloseMatch(files);
+  }
   double percentage = 0;
   const ProtectedFiles protectedFiles{match.inputPath, match.keyName};
-  OutputChoice output = ChooseOutputName(match.argument, defaultOutputName, protectedFiles);
-
-  MatchFiles files;
-  if (!OpenInputAndKey(match, files))
+  OutputChoice output;
+  if (ChooseOutputName(match.argument, defaultOutputName, protectedFiles, output) &&
+      !ReopenChangedInput(match, files))
     return;
+  StartKey(match, files);
   // The prompt refuses such names; one changed since then is caught here.
   if (WritesOver(output.name, protectedFiles)) {
     RefuseMatch(match, " would be enciphered over itself or the key file.");
@@ -94,5 +108,10 @@ void EncryptMatch(const Match &match) {
 } // namespace
 
 void EncryptRun(std::string argument, std::string keyFileName) {
-  ForEachMatch(argument, keyFileName, EncryptMatch);
+  EncryptState run;
+  Open(run.stream, keyFileName);
+  MatchSearch matches;
+  for (StartMatches(matches, argument, keyFileName); NextMatch(matches);)
+    EncryptMatch(run, matches.match);
+  Close(run.stream);
 }

@@ -21,12 +21,9 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
   else if (result == CheckResult::NoData)
     message = " had no data.";
   else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
-    message = " Is not encrypted or is misnamed.";
-  if (message != nullptr) {
-    sys::ConsoleWriteName(text);
-    sys::ConsoleWrite(message);
-    sys::ConsoleWriteLineEnd();
-  }
+    message = kNotEnciphered;
+  if (message != nullptr)
+    sys::ConsoleWrite(sys::ShownName(text) + message + "\n");
 }
 
 // The extension test alone, on a found name.
@@ -35,17 +32,20 @@ bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
   return rule == ExtensionRule::RefuseEnciphered ? enciphered : !enciphered;
 }
 
-// The size and extension tests on one directory entry, opened where the
-// search found it.
-CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
-  CheckResult result = CheckResult::Accepted;
-  sys::File file = sys::OpenExisting(path, kSizeRecord, sys::Access::Read);
-  if (sys::FileSize(file) == 0)
-    result = CheckResult::NoData;
-  sys::Close(file);
+// The size and extension tests, on the entry's size in bytes and its found name.
+CheckResult ResultFor(uint64_t bytes, const std::string &foundName, ExtensionRule rule) {
+  CheckResult result = bytes / kSizeRecord == 0 ? CheckResult::NoData : CheckResult::Accepted;
   if (HasWrongKind(foundName, rule))
     result = CheckResult::WrongKind;
   return result;
+}
+
+// The same on one directory entry, opened where the search found it.
+CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
+  sys::File file = sys::OpenExisting(path, kSizeRecord, sys::Access::Read);
+  const uint64_t bytes = sys::FileSize(file) * kSizeRecord;
+  sys::Close(file);
+  return ResultFor(bytes, foundName, rule);
 }
 
 } // namespace
@@ -61,9 +61,8 @@ CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
   return result;
 }
 
-CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
-                       ExtensionRule rule) {
-  CheckResult result = CheckEntry(inputPath, foundName, rule);
+CheckResult CheckMatch(uint64_t inputBytes, const std::string &foundName, ExtensionRule rule) {
+  CheckResult result = ResultFor(inputBytes, foundName, rule);
   Report(result, foundName, rule);
   return result;
 }
