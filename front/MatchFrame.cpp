@@ -99,7 +99,9 @@ bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refus
 }
 
 void ShowMatchLine(std::string_view action, const Match &match) {
-  sys::ConsoleWrite("\n" + std::string(action) + sys::ShownName(match.foundName) + "\n");
+  std::string line(1, '\n');
+  line.append(action).append(sys::ShownName(match.foundName)).push_back('\n');
+  sys::ConsoleWrite(line);
 }
 
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
