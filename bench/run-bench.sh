@@ -432,6 +432,6 @@ head -c $((1024 * 1024)) "$work/PLAIN.BIN" >"$work/program/ONE.BIN"
 run one-kestrix "$work/program" "$kestrix" ONE.BIN
 run one-dekestrix "$work/program" "$dekestrix" ONE.cpt
 echo
-echo "Peak memory, program key, no terminal: 1 MiB file kestrix $(peak_kib one-kestrix) KiB," \
-  "dekestrix $(peak_kib one-dekestrix) KiB; $mib MiB file kestrix ${peak[kestrix-program.file]:-?} KiB," \
+echo "Peak memory, program key, no terminal: 1 MiB file kestrix $(peak_kib one-kestrix.file) KiB," \
+  "dekestrix $(peak_kib one-dekestrix.file) KiB; $mib MiB file kestrix ${peak[kestrix-program.file]:-?} KiB," \
   "dekestrix ${peak[dekestrix-program.file]:-?} KiB (target at most 8192 KiB, flat)"
