@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Times kestrix and dekestrix beside `dd bs=15000`, `cp` and
+# Times kestrix and dekestrix beside `dd bs=1M`, `dd bs=15000`, the one-file
+# transform floor (bench/TransformFloor.c: read, add 1 to every byte, write,
+# in the programs' transfers of 960,000 bytes), `cp` and
 # `openssl enc -aes-128-ctr` on one file of random bytes in the page cache, in
 # both console modes, and prints each tool's median wall time, its ratios to
-# dd, cp and openssl, its peak resident memory and, for the programs, how many
-# writes to the console one run makes.
+# dd bs=1M, the floor, cp and openssl, its peak resident memory and, for the
+# programs, how many writes to the console one run makes. Then a run over
+# many small files (5,000 of 2 KB and 500 of 200 KB, one pattern) beside
+# `cp`, with the system calls per file (strace -c -f). Each ratio is printed
+# beside its target.
 #
-# Usage: bench/run-bench.sh [KESTRIX [DEKESTRIX]]
+# Usage: bench/run-bench.sh [KESTRIX [DEKESTRIX [BEFORE_KESTRIX BEFORE_DEKESTRIX]]]
+#
+# With BEFORE_KESTRIX and BEFORE_DEKESTRIX (another build, for instance the
+# one before a change), both builds run in the same rounds, side by side.
 #
 # It builds nothing. The programs default to the release build in the
 # repository, made with:
@@ -48,6 +56,8 @@ export LC_ALL=C
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kestrix=$(realpath -m "${1:-$repo/build/release/encryptor/kestrix}")
 dekestrix=$(realpath -m "${2:-$repo/build/release/decryptor/dekestrix}")
+before_kestrix=${3:+$(realpath -m "$3")}
+before_dekestrix=${4:+$(realpath -m "$4")}
 mib=${KESTRIX_BENCH_MIB:-256}
 rounds=${KESTRIX_BENCH_ROUNDS:-5}
 console=${KESTRIX_BENCH_CONSOLE:-both}
@@ -59,11 +69,14 @@ fail() {
   exit 1
 }
 
-for program in "$kestrix" "$dekestrix"; do
+if [[ -n $before_kestrix && -z $before_dekestrix ]]; then
+  fail "BEFORE_KESTRIX needs BEFORE_DEKESTRIX"
+fi
+for program in "$kestrix" "$dekestrix" $before_kestrix $before_dekestrix; do
   [[ -x $program ]] || fail "$program is not a program; build it with: cmake --preset release && cmake --build --preset release"
 done
 [[ -x /usr/bin/time ]] || fail "GNU time (/usr/bin/time) is needed"
-for tool in dd cp cmp openssl truncate; do
+for tool in dd cp cmp openssl truncate cc; do
   command -v "$tool" >/dev/null || fail "$tool is needed"
 done
 case $console in
@@ -113,6 +126,7 @@ else
   fi
 fi
 head -c $((plain_bytes + 1024 * 1024)) /dev/urandom >"$work/large/kestrix.exe"
+cc -O2 -o "$work/floor" "$repo/bench/TransformFloor.c" || fail "cannot build bench/TransformFloor.c"
 
 # The helper that runs inside the wrapper: timed.sh RESULT COMMAND...
 # appends "microseconds peak_KiB" to RESULT.
@@ -162,15 +176,27 @@ run() {
 # One unit per kind of run; a program is deciphered right after it enciphered,
 # and every output is removed as soon as it has served.
 round_trips=0
+# unit_program KEY [before]: this build, or the build before.
 unit_program() {
-  local key=$1 dir="$work/$1"
+  local key=$1 dir="$work/$1" tag="" enc=$kestrix dec=$dekestrix
+  if [[ ${2:-} == before ]]; then
+    tag=before- enc=$before_kestrix dec=$before_dekestrix
+  fi
   rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
-  run "kestrix-$key" "$dir" "$kestrix" PLAIN.BIN
-  run "dekestrix-$key" "$dir" "$dekestrix" PLAIN.cpt
+  run "${tag}kestrix-$key" "$dir" "$enc" PLAIN.BIN
+  run "${tag}dekestrix-$key" "$dir" "$dec" PLAIN.cpt
   cmp -s "$work/PLAIN.BIN" "$dir/\$PLAIN.BIN" ||
     fail "round trip, $key key: \$PLAIN.BIN differs from PLAIN.BIN"
   round_trips=$((round_trips + 1))
   rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+}
+unit_dd1m() {
+  run dd1m "$work/other" dd if=../PLAIN.BIN of=dd.out bs=1M status=none
+  rm -f "$work/other/dd.out"
+}
+unit_floor() {
+  run floor "$work/other" "$work/floor" ../PLAIN.BIN floor.out
+  rm -f "$work/other/floor.out"
 }
 unit_dd() {
   run dd "$work/other" dd if=../PLAIN.BIN of=dd.out bs=15000 status=none
@@ -185,7 +211,10 @@ unit_openssl() {
     -iv f0e0d0c0b0a090807060504030201000 -nosalt -in ../PLAIN.BIN -out openssl.out
   rm -f "$work/other/openssl.out"
 }
-units=("unit_program program" "unit_program large" unit_dd unit_cp unit_openssl)
+units=("unit_program program" "unit_program large" unit_dd1m unit_floor unit_dd unit_cp unit_openssl)
+if [[ -n $before_kestrix ]]; then
+  units+=("unit_program program before" "unit_program large before")
+fi
 
 # Each round runs every unit once in every mode, the units in a rotating
 # order and the modes in turn.
@@ -214,16 +243,20 @@ console_writes() {
 declare -A writes
 for mode in "${modes[@]}"; do
   for key in program large; do
-    dir="$work/$key"
-    rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
-    if ((have_strace)); then
-      writes[kestrix-$key.$mode]=$(console_writes "$kestrix" "$key" PLAIN.BIN)
-      writes[dekestrix-$key.$mode]=$(console_writes "$dekestrix" "$key" PLAIN.cpt)
-    else
-      writes[kestrix-$key.$mode]="-"
-      writes[dekestrix-$key.$mode]="-"
-    fi
-    rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+    for tag in "" ${before_kestrix:+before-}; do
+      enc=$kestrix dec=$dekestrix
+      [[ -n $tag ]] && enc=$before_kestrix dec=$before_dekestrix
+      dir="$work/$key"
+      rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+      if ((have_strace)); then
+        writes[${tag}kestrix-$key.$mode]=$(console_writes "$enc" "$key" PLAIN.BIN)
+        writes[${tag}dekestrix-$key.$mode]=$(console_writes "$dec" "$key" PLAIN.cpt)
+      else
+        writes[${tag}kestrix-$key.$mode]="-"
+        writes[${tag}dekestrix-$key.$mode]="-"
+      fi
+      rm -f "$dir/PLAIN.cpt" "$dir/\$PLAIN.BIN"
+    done
   done
 done
 
@@ -239,13 +272,23 @@ peak_kib() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-names=(kestrix-program dekestrix-program kestrix-large dekestrix-large dd cp openssl)
 programs=(kestrix-program dekestrix-program kestrix-large dekestrix-large)
+if [[ -n $before_kestrix ]]; then
+  programs+=(before-kestrix-program before-dekestrix-program before-kestrix-large
+    before-dekestrix-large)
+fi
+names=("${programs[@]}" dd1m floor dd cp openssl)
 declare -A label=(
   [kestrix-program]="kestrix, program key"
   [dekestrix-program]="dekestrix, program key"
   [kestrix-large]="kestrix, large key"
   [dekestrix-large]="dekestrix, large key"
+  [before-kestrix-program]="before: kestrix, program"
+  [before-dekestrix-program]="before: dekestrix, prog."
+  [before-kestrix-large]="before: kestrix, large"
+  [before-dekestrix-large]="before: dekestrix, large"
+  [dd1m]="dd bs=1M"
+  [floor]="transform floor"
   [dd]="dd bs=15000"
   [cp]="cp"
   [openssl]="openssl enc -aes-128-ctr"
@@ -257,7 +300,7 @@ for mode in "${modes[@]}"; do
     peak[$name.$mode]=$(peak_kib "$name.$mode")
   done
   for name in "${names[@]}"; do
-    x_dd[$name.$mode]=$(ratio "${median[$name.$mode]}" "${median[dd.$mode]}")
+    x_dd[$name.$mode]=$(ratio "${median[$name.$mode]}" "${median[dd1m.$mode]}")
   done
 done
 
@@ -271,11 +314,12 @@ echo "Date:        $(date -u '+%Y-%m-%d %H:%M UTC')"
 for mode in "${modes[@]}"; do
   echo
   echo "Console: ${mode_label[$mode]} ($mode)"
-  printf '%-26s %9s %8s %8s %10s %10s %15s %9s\n' tool "median s" "x dd" "x cp" "x openssl" \
-    "peak KiB" "fastest-slowest" "console writes"
+  printf '%-26s %9s %8s %8s %8s %10s %10s %15s %9s\n' tool "median s" "x dd 1M" "x floor" "x cp" \
+    "x openssl" "peak KiB" "fastest-slowest" "console writes"
   for name in "${names[@]}"; do
-    printf '%-26s %9s %8s %8s %10s %10s %15s %9s\n' "${label[$name]}" "${median[$name.$mode]}" \
-      "${x_dd[$name.$mode]}" "$(ratio "${median[$name.$mode]}" "${median[cp.$mode]}")" \
+    printf '%-26s %9s %8s %8s %8s %10s %10s %15s %9s\n' "${label[$name]}" "${median[$name.$mode]}" \
+      "${x_dd[$name.$mode]}" "$(ratio "${median[$name.$mode]}" "${median[floor.$mode]}")" \
+      "$(ratio "${median[$name.$mode]}" "${median[cp.$mode]}")" \
       "$(ratio "${median[$name.$mode]}" "${median[openssl.$mode]}")" "${peak[$name.$mode]}" \
       "$(fastest_seconds "$name.$mode")-$(slowest_seconds "$name.$mode")" "${writes[$name.$mode]:-}"
   done
@@ -284,18 +328,15 @@ done
 # The targets beside the figures: a figure above its target is a measurement,
 # not a failure of the run.
 target() {
-  local name=$1 mode=$2
-  if [[ $name == *-large ]]; then
-    echo 1.25
-  elif [[ $mode == pty ]]; then
-    echo 1.15
+  if [[ $1 == *-large ]]; then
+    echo 1.30
   else
-    echo 1.12
+    echo 1.10
   fi
 }
 echo
-echo "Ratio to dd bs=15000 (median wall times), beside the target for each; peak memory"
-echo "beside its target of below 4096 KiB; console writes in one run"
+echo "Ratio to dd bs=1M (median wall times), beside the target for each; peak memory"
+echo "beside its target of at most 8192 KiB; console writes in one run"
 for name in "${programs[@]}"; do
   line=$(printf '  %-24s' "${label[$name]}")
   for mode in "${modes[@]}"; do
@@ -307,7 +348,7 @@ for name in "${programs[@]}"; do
       peak_all=${peak[$name.$mode]}
     fi
   done
-  line+=$(printf '  peak %s KiB' "$peak_all")
+  line+=$(printf '  peak %s KiB (target 8192)' "$peak_all")
   for mode in "${modes[@]}"; do
     line+=$(printf '  %s writes %s' "$mode" "${writes[$name.$mode]}")
   done
@@ -322,3 +363,75 @@ for mode in "${modes[@]}"; do
   echo "Progress line drawn $draws times in the last timed kestrix run, program key ($mode)"
 done
 echo "Round trips: in all $round_trips (both keys, every round, every mode) \$PLAIN.BIN is identical to PLAIN.BIN"
+
+# ---------------------------------------------------------------------------
+# Many small files: 5,000 of 2,000 bytes and 500 of 200,000, enciphered by one
+# pattern and restored by another, beside cp of the same files, with the
+# console going to a file; then the system calls per file, in one more run
+# of each program under strace -c -f.
+small="$work/small"
+small_files=5500
+mkdir -p "$small/src" "$small/cp"
+echo
+echo "Making $small_files small files ..."
+head -c $((5000 * 2000)) /dev/urandom | split -b 2000 -a 4 -d --additional-suffix=.txt - "$small/src/s"
+head -c $((500 * 200000)) /dev/urandom | split -b 200000 -a 3 -d --additional-suffix=.txt - "$small/src/l"
+cp "$work/program/kestrix.exe" "$small/src/kestrix.exe"
+small_clean() { (cd "$small/src" && rm -f -- *.cpt \$*) && rm -f "$small/cp/"*; }
+mode=file
+small_programs=(this)
+[[ -n $before_kestrix ]] && small_programs+=(before)
+for ((round = 0; round < rounds; ++round)); do
+  echo "Small files, round $((round + 1)) of $rounds ..."
+  for build in "${small_programs[@]}"; do
+    enc=$kestrix dec=$dekestrix tag=""
+    [[ $build == before ]] && enc=$before_kestrix dec=$before_dekestrix tag=before-
+    small_clean
+    run small-cp "$small/src" "$BASH" -c 'cp -- *.txt ../cp/'
+    run "small-${tag}kestrix" "$small/src" "$enc" '*.txt'
+    run "small-${tag}dekestrix" "$small/src" "$dec" '*.cpt'
+  done
+done
+cmp -s "$small/src/l499.txt" "$small/src/\$l499.txt" || fail "small files: \$l499.txt differs from l499.txt"
+# calls_per_file PROGRAM PATTERN: all system calls of one run, per file.
+calls_per_file() {
+  local trace="$work/results/small.strace"
+  (cd "$small/src" && setsid -w strace -f -c -o "$trace" "$1" "$2" </dev/null >/dev/null 2>&1)
+  awk -v files=$small_files '$NF == "total" { printf "%.1f", $(NF - 2) / files }' "$trace"
+}
+declare -A small_calls
+for build in "${small_programs[@]}"; do
+  enc=$kestrix dec=$dekestrix tag=""
+  [[ $build == before ]] && enc=$before_kestrix dec=$before_dekestrix tag=before-
+  small_clean
+  if ((have_strace)); then
+    small_calls[${tag}kestrix]=$(calls_per_file "$enc" '*.txt')
+    small_calls[${tag}dekestrix]=$(calls_per_file "$dec" '*.cpt')
+  fi
+done
+small_clean
+cp_median=$(median_seconds small-cp.file)
+echo
+echo "Many small files (5,000 x 2,000 bytes and 500 x 200,000 bytes, one pattern, no terminal):"
+printf '  %-26s median %s s\n' "cp *.txt dst/" "$cp_median"
+for build in "${small_programs[@]}"; do
+  tag=""
+  [[ $build == before ]] && tag=before-
+  for program in kestrix dekestrix; do
+    name="small-$tag$program"
+    printf '  %-26s median %s s  %s x cp (target 1.5 x)  %s calls per file (target 30)  peak %s KiB\n' \
+      "$tag$program" "$(median_seconds "$name.file")" \
+      "$(ratio "$(median_seconds "$name.file")" "$cp_median")" "${small_calls[$tag$program]:--}" \
+      "$(peak_kib "$name.file")"
+  done
+done
+
+# Peak memory is flat: a file of 1 MiB beside the file above.
+mode=file
+head -c $((1024 * 1024)) "$work/PLAIN.BIN" >"$work/program/ONE.BIN"
+run one-kestrix "$work/program" "$kestrix" ONE.BIN
+run one-dekestrix "$work/program" "$dekestrix" ONE.cpt
+echo
+echo "Peak memory, program key, no terminal: 1 MiB file kestrix $(peak_kib one-kestrix.file) KiB," \
+  "dekestrix $(peak_kib one-dekestrix.file) KiB; $mib MiB file kestrix ${peak[kestrix-program.file]:-?} KiB," \
+  "dekestrix ${peak[dekestrix-program.file]:-?} KiB (target at most 8192 KiB, flat)"

@@ -1,6 +1,7 @@
 #include "cipher/DeltaRuns.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -41,6 +42,19 @@ template <DeltaUse use> inline void Put(const uint8_t *in, uint8_t *out, size_t 
   }
 }
 
+// Calls call with the use as a compile-time constant: the one place where a
+// run's use picks the code made for it.
+template <typename Call> inline void ByUse(DeltaUse use, Call call) {
+  switch (use) {
+  case DeltaUse::Add:
+    return call(std::integral_constant<DeltaUse, DeltaUse::Add>{});
+  case DeltaUse::Subtract:
+    return call(std::integral_constant<DeltaUse, DeltaUse::Subtract>{});
+  case DeltaUse::Store:
+    return call(std::integral_constant<DeltaUse, DeltaUse::Store>{});
+  }
+}
+
 // The weights residue, residue + 1, ... leave the same remainders as the
 // run's weights; with at most NonNegativeWeightLimit + 1 of them their
 // products with a key byte stay below 2^31.
@@ -70,39 +84,22 @@ void PortableTable(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_
 
 void PortableNonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                             uint8_t *out, size_t n) {
-  switch (use) {
-  case DeltaUse::Add:
-    return PortableNonNegative<DeltaUse::Add>(key, residue, in, out, n);
-  case DeltaUse::Subtract:
-    return PortableNonNegative<DeltaUse::Subtract>(key, residue, in, out, n);
-  case DeltaUse::Store:
-    return PortableNonNegative<DeltaUse::Store>(key, residue, in, out, n);
-  }
+  ByUse(use, [&](auto constant) {
+    PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
+  });
 }
 
 void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
                           uint8_t *out, size_t n) {
   const auto first = static_cast<uint32_t>(weight);
-  switch (use) {
-  case DeltaUse::Add:
-    return PortableAnyWeight<DeltaUse::Add>(key, first, in, out, n);
-  case DeltaUse::Subtract:
-    return PortableAnyWeight<DeltaUse::Subtract>(key, first, in, out, n);
-  case DeltaUse::Store:
-    return PortableAnyWeight<DeltaUse::Store>(key, first, in, out, n);
-  }
+  ByUse(use, [&](auto constant) {
+    PortableAnyWeight<decltype(constant)::value>(key, first, in, out, n);
+  });
 }
 
 void PortableTableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out,
                       size_t n) {
-  switch (use) {
-  case DeltaUse::Add:
-    return PortableTable<DeltaUse::Add>(deltas, in, out, n);
-  case DeltaUse::Subtract:
-    return PortableTable<DeltaUse::Subtract>(deltas, in, out, n);
-  case DeltaUse::Store:
-    return PortableTable<DeltaUse::Store>(deltas, in, out, n);
-  }
+  ByUse(use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -268,41 +265,22 @@ KESTRIX_AVX2 void Avx2Table(const uint8_t *deltas, const uint8_t *in, uint8_t *o
   PortableTable<use>(deltas + i, in == nullptr ? in : in + i, out + i, n - i);
 }
 
-KESTRIX_AVX2 void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue,
-                                     const uint8_t *in, uint8_t *out, size_t n) {
-  switch (use) {
-  case DeltaUse::Add:
-    return Avx2NonNegative<DeltaUse::Add>(key, residue, in, out, n);
-  case DeltaUse::Subtract:
-    return Avx2NonNegative<DeltaUse::Subtract>(key, residue, in, out, n);
-  case DeltaUse::Store:
-    return Avx2NonNegative<DeltaUse::Store>(key, residue, in, out, n);
-  }
+void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
+                        uint8_t *out, size_t n) {
+  ByUse(use, [&](auto constant) {
+    Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n);
+  });
 }
 
-KESTRIX_AVX2 void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight,
-                                   const uint8_t *in, uint8_t *out, size_t n) {
+void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
+                      uint8_t *out, size_t n) {
   const auto first = static_cast<uint32_t>(weight);
-  switch (use) {
-  case DeltaUse::Add:
-    return Avx2AnyWeight<DeltaUse::Add>(key, first, in, out, n);
-  case DeltaUse::Subtract:
-    return Avx2AnyWeight<DeltaUse::Subtract>(key, first, in, out, n);
-  case DeltaUse::Store:
-    return Avx2AnyWeight<DeltaUse::Store>(key, first, in, out, n);
-  }
+  ByUse(use,
+        [&](auto constant) { Avx2AnyWeight<decltype(constant)::value>(key, first, in, out, n); });
 }
 
-KESTRIX_AVX2 void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out,
-                               size_t n) {
-  switch (use) {
-  case DeltaUse::Add:
-    return Avx2Table<DeltaUse::Add>(deltas, in, out, n);
-  case DeltaUse::Subtract:
-    return Avx2Table<DeltaUse::Subtract>(deltas, in, out, n);
-  case DeltaUse::Store:
-    return Avx2Table<DeltaUse::Store>(deltas, in, out, n);
-  }
+void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
+  ByUse(use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #endif // __x86_64__ && __GNUC__

@@ -11,13 +11,14 @@
 static_assert(RestartWeight >= 0 &&
                   RestartWeight <= NonNegativeWeightLimit - static_cast<int32_t>(KeptKeyLimit) + 1,
               "a kept delta must lie in 0..254");
+static_assert(KeptKeyLimit <= KeyChunkSize, "a kept key lies whole in the buffer");
 
 namespace {
 
 // Reads the next chunk of the key file from its current position.
 void Refill(KeyStream &stream) {
   stream.fillCount =
-      static_cast<uint32_t>(sys::BlockRead(stream.keyFile, stream.buffer, KeyChunkSize));
+      static_cast<uint32_t>(sys::BlockRead(stream.keyFile, stream.buffer.get(), KeyChunkSize));
 }
 
 bool BufferUsedUp(const KeyStream &stream) {
@@ -26,52 +27,77 @@ bool BufferUsedUp(const KeyStream &stream) {
 
 void ForgetKept(KeyStream &stream) {
   stream.kept.reset();
-  stream.keptRoom = 0;
   stream.keptLength = 0;
+  stream.inKept = false;
   stream.keptIndex = 0;
 }
 
-// At the first wrap: reads the whole key file, from its first byte, into the
-// room for the kept pass and turns it into the pass's deltas. False, with
-// nothing kept, when the key file has grown past the room since Start.
-bool KeepPass(KeyStream &stream) {
-  sys::Seek(stream.keyFile, 0);
-  uint8_t *const kept = stream.kept.get();
-  size_t length = 0;
-  for (size_t got = 1; got != 0 && length < stream.keptRoom; length += got) {
-    got = sys::BlockRead(stream.keyFile, kept + length,
-                         std::min(KeyChunkSize, stream.keptRoom - length));
-  }
-  if (length == stream.keptRoom && sys::BlockRead(stream.keyFile, stream.buffer, 1) != 0) {
-    ForgetKept(stream);
+// Whether the key file read last is still what the name shows: one look at
+// the name, no open, no read. A stamp taken within a tick of the key file's
+// last change cannot tell a later change, so such a key is read again.
+bool StillTheKeyRead(const KeyStream &stream) {
+  sys::FileStamp now;
+  return sys::IsOpen(stream.keyFile) && stream.stamp.settled && sys::StampOf(stream.keyPath, now) &&
+         now == stream.stamp;
+}
+
+// Opens the key file afresh and, when it is small enough, reads it whole.
+void ReadKey(KeyStream &stream) {
+  if (sys::IsOpen(stream.keyFile))
+    sys::Close(stream.keyFile);
+  ForgetKept(stream);
+  stream.whole = false;
+  stream.keyFile = sys::OpenExisting(stream.keyPath, 1, sys::Access::Read, stream.stamp);
+  if (!stream.buffer)
+    stream.buffer.reset(new uint8_t[KeyChunkSize]);
+  const uint64_t size = stream.stamp.bytes;
+  if (size == 0 || size > KeptKeyLimit)
+    return;
+  Refill(stream);
+  // A key file that changed size under the read is read on every pass, from
+  // its size at Start, as a large one is.
+  stream.whole = stream.fillCount == size;
+}
+
+// At a whole key's first wrap: the deltas of the pass after a wrap. False,
+// with nothing kept, when there is no memory for them: the key bytes serve.
+bool MakeKept(KeyStream &stream) {
+  if (stream.keptLength != 0)
+    return true;
+  const uint32_t length = stream.fillCount;
+  stream.kept.reset(new (std::nothrow) uint8_t[size_t{length} + KeptRepeat]);
+  if (!stream.kept)
     return false;
-  }
-  // Only a key file emptied during the run delivers nothing here.
-  if (length == 0) {
-    sys::RunError(sys::kErrorOther);
-  }
-  KeyRun(ChosenDeltaRuns(), DeltaUse::Store, kept, RestartWeight, nullptr, kept, length);
+  uint8_t *const kept = stream.kept.get();
+  KeyRun(ChosenDeltaRuns(), DeltaUse::Store, stream.buffer.get(), RestartWeight, nullptr, kept,
+         length);
   for (size_t i = length; i < length + KeptRepeat; ++i) {
     kept[i] = kept[i - length];
   }
-  stream.keptLength = static_cast<uint32_t>(length);
-  stream.keptIndex = 0;
+  stream.keptLength = length;
   return true;
 }
 
 // After the buffer's last key byte: the next chunk, or at the end of the key
 // file its first byte with RestartWeight.
 void Advance(KeyStream &stream) {
+  if (stream.whole) {
+    stream.weight = RestartWeight;
+    stream.readIndex = 0;
+    if (MakeKept(stream)) {
+      stream.inKept = true;
+      stream.keptIndex = 0;
+    }
+    return;
+  }
   Refill(stream);
   if (stream.fillCount == 0) {
     stream.weight = RestartWeight;
-    if (stream.keptRoom == 0 || !KeepPass(stream)) {
-      sys::Seek(stream.keyFile, 0);
-      Refill(stream);
-      // Only a key file emptied during the run delivers nothing here.
-      if (stream.fillCount == 0) {
-        sys::RunError(sys::kErrorOther);
-      }
+    sys::Seek(stream.keyFile, 0);
+    Refill(stream);
+    // Only a key file emptied during the run delivers nothing here.
+    if (stream.fillCount == 0) {
+      sys::RunError(sys::kErrorOther);
     }
   }
   stream.readIndex = 0;
@@ -79,10 +105,10 @@ void Advance(KeyStream &stream) {
 
 void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *out, size_t n) {
   const DeltaRunCode &code = ChosenDeltaRuns();
-  while (n > 0 && stream.keptLength == 0) {
+  while (n > 0 && !stream.inKept) {
     const auto used = static_cast<size_t>(stream.readIndex);
     const size_t count = std::min(n, size_t{stream.fillCount} - used);
-    KeyRun(code, use, stream.buffer + used, stream.weight, in, out, count);
+    KeyRun(code, use, stream.buffer.get() + used, stream.weight, in, out, count);
     stream.readIndex += static_cast<int32_t>(count);
     stream.weight =
         static_cast<int32_t>(static_cast<uint32_t>(stream.weight) + static_cast<uint32_t>(count));
@@ -113,18 +139,25 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
 } // namespace
 
 void Open(KeyStream &stream, const std::string &keyPath) {
-  stream.keyFile = sys::OpenExisting(keyPath, 1, sys::Access::Read);
+  stream.keyPath = keyPath;
 }
 
 bool Start(KeyStream &stream) {
-  ForgetKept(stream);
-  const uint64_t fileSize = sys::FileSize(stream.keyFile);
+  if (!StillTheKeyRead(stream))
+    ReadKey(stream);
+  const uint64_t fileSize = stream.stamp.bytes;
   if (fileSize == 0) {
     return false;
   }
   // The size is taken as a 32-bit count; half of it always fits the signed weight.
   const uint32_t half = static_cast<uint32_t>(fileSize) / 2u;
   stream.weight = static_cast<int32_t>(half);
+  stream.inKept = false;
+  stream.keptIndex = 0;
+  if (stream.whole) {
+    stream.readIndex = static_cast<int32_t>(half);
+    return true;
+  }
   sys::Seek(stream.keyFile, half);
   Refill(stream);
   // A key file cut shorter since its size was taken would leave the buffer
@@ -133,17 +166,11 @@ bool Start(KeyStream &stream) {
     sys::RunError(sys::kErrorOther);
   }
   stream.readIndex = 0;
-  if (fileSize <= KeptKeyLimit) {
-    // Memory that the first wrap fills; without it the key file is read on
-    // every pass, which gives the same bytes.
-    stream.kept.reset(new (std::nothrow) uint8_t[fileSize + KeptRepeat]);
-    stream.keptRoom = stream.kept ? static_cast<uint32_t>(fileSize) : 0;
-  }
   return true;
 }
 
 int32_t NextDelta(KeyStream &stream) {
-  if (stream.keptLength != 0) {
+  if (stream.inKept) {
     const int32_t delta = stream.kept[stream.keptIndex];
     stream.keptIndex += 1;
     if (stream.keptIndex == stream.keptLength) {
@@ -152,8 +179,8 @@ int32_t NextDelta(KeyStream &stream) {
     stream.weight = RestartWeight + static_cast<int32_t>(stream.keptIndex);
     return delta;
   }
+  const uint8_t keyByte = stream.buffer[static_cast<size_t>(stream.readIndex)];
   stream.readIndex += 1;
-  const uint8_t keyByte = stream.buffer[static_cast<size_t>(stream.readIndex - 1)];
   const int32_t delta = DeltaOf(keyByte, stream.weight);
   stream.weight = static_cast<int32_t>(static_cast<uint32_t>(stream.weight) + 1u);
   if (BufferUsedUp(stream)) {
@@ -172,7 +199,10 @@ void DecipherBytes(KeyStream &stream, const uint8_t *in, uint8_t *out, size_t n)
 
 void Close(KeyStream &stream) {
   ForgetKept(stream);
-  sys::Close(stream.keyFile);
+  stream.buffer.reset();
+  stream.whole = false;
+  if (sys::IsOpen(stream.keyFile))
+    sys::Close(stream.keyFile);
 }
 
 int32_t DeltaOf(uint8_t keyByte, int32_t weight) {

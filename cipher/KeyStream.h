@@ -13,53 +13,60 @@
 #include <string>
 
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 // The weight at every wrap to the key file's first byte. Changing it changes
 // the file format: every enciphered file depends on it.
 constexpr int32_t RestartWeight = 1;
 
-// Every pass after a wrap uses the key bytes 0..S-1 at the weights
-// RestartWeight..RestartWeight+S-1: the same deltas every time. For a key file
-// of at most KeptKeyLimit bytes the stream reads it once more in full at the
-// first wrap, keeps the deltas of that pass, and never reads the key file
-// again. The bytes are the same as reading it on every pass, for a key file
-// that does not change during the run (neither program writes it). 512 KiB
-// holds a program file of a few hundred kilobytes and keeps the whole program
-// near 3 MiB resident.
-constexpr uint32_t KeptKeyLimit = uint32_t{1} << 19;
+// The key file is read this many bytes at a time, from wherever the last read
+// stopped: which key byte and weight each delta takes does not depend on it.
+constexpr size_t KeyChunkSize = size_t{1} << 20;
+// A key file of at most this many bytes (a program file) is read whole, once,
+// and kept: every Start looks at the key file's name only, and reads it again
+// only when the name no longer shows the same unchanged file (FileStamp). Its
+// passes after a wrap use the key bytes 0..S-1 at the weights
+// RestartWeight..RestartWeight+S-1, the same deltas every time: they are made
+// once, at the first wrap, and kept as well. A larger key file is read on
+// every pass, a chunk at a time.
+constexpr uint32_t KeptKeyLimit = KeyChunkSize;
 // The kept deltas repeat after the pass for this many bytes, so that even a
 // key of one byte gives long runs of deltas that lie in one piece.
 constexpr size_t KeptRepeat = 4096;
-// The key file is read this many bytes at a time, from wherever the last read
-// stopped: which key byte and weight each delta takes does not depend on it.
-// Fewer, larger reads pay where the key file is read on every pass.
-constexpr size_t KeyChunkSize = 64 * 1024;
 
+// One run's keystream: opened once, started afresh for every file.
 struct KeyStream {
+  std::string keyPath;
   sys::File keyFile;
-  uint8_t buffer[KeyChunkSize];
-  uint32_t fillCount = 0; // bytes that the last read delivered
-  int32_t readIndex = 0;  // 1-based position of the last key byte used; 0 after a read
-  int32_t weight = 0;     // set by the stream; a caller may set it only before the first wrap
-  // The kept pass, once keptLength is not 0: the deltas of key bytes 0..S-1,
-  // then KeptRepeat more repeating them. buffer, fillCount and readIndex are
-  // not used then, and weight is RestartWeight + keptIndex.
-  std::unique_ptr<uint8_t[]> kept; // room for keptRoom + KeptRepeat bytes, or none
-  uint32_t keptRoom = 0;           // the key file's size at Start when kept, otherwise 0
-  uint32_t keptLength = 0;         // the bytes in one pass once it is kept, otherwise 0
-  uint32_t keptIndex = 0;          // offset of the next key byte in the kept pass
+  sys::FileStamp stamp;              // the key file as it was read
+  std::unique_ptr<uint8_t[]> buffer; // KeyChunkSize bytes: the whole key, or the chunk read last
+  bool whole = false;                // buffer holds the whole key file
+  uint32_t fillCount = 0;            // bytes of buffer in use
+  int32_t readIndex = 0;             // offset in buffer of the next key byte
+  int32_t weight = 0; // set by the stream; a caller may set it only before the first wrap
+  // The deltas of the pass after a wrap, then KeptRepeat more repeating them:
+  // made at a whole key's first wrap, kept while the key is.
+  std::unique_ptr<uint8_t[]> kept;
+  uint32_t keptLength = 0; // the bytes of one pass, once made; otherwise 0
+  bool inKept =
+      false; // wrapped: the deltas come from kept, and weight is RestartWeight + keptIndex
+  uint32_t keptIndex = 0; // offset of the next key byte in the kept pass
 };
 
-// Opens the key file for reading, in records of one byte.
+// Takes the key file's name, opened relative to the current directory, for
+// every Start of the run; nothing is read yet.
 void Open(KeyStream &stream, const std::string &keyPath);
-// Starts at the key file's middle. Returns false for an empty key file, which
-// gives no keystream. A key file that delivers no byte although its size is
-// not 0 (cut shorter during the run) ends the program with the run-time error
-// report, as a failed read does.
+// Starts at the key file's middle, for one file. Reads the key file when it
+// is not kept or has changed: a missing or unreadable key file ends the
+// program with the run-time error report. Returns false for an empty key
+// file, which gives no keystream. A key file that delivers no byte although
+// its size is not 0 (cut shorter during the run) ends the program with the
+// run-time error report, as a failed read does.
 bool Start(KeyStream &stream);
 // The delta for the next byte of a file's enciphered form. Reads the key file
-// only when the buffer is used up.
+// only when the buffer is used up and the key is not kept.
 int32_t NextDelta(KeyStream &stream);
+// At the end of the run: the key file and everything kept.
 void Close(KeyStream &stream);
 
 // out[i] := Encipher(in[i], NextDelta(stream)) for i in 0..n-1, and

@@ -1,6 +1,8 @@
 #include "decryptor/DecryptRun.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "cipher/NameHeader.h"
@@ -14,20 +16,25 @@
 
 namespace {
 
-struct Buffers {
-  uint8_t input[BlockSize];
-  uint8_t output[BlockSize];
+// What the run keeps from match to match: the keystream, whose key file is
+// read once, the buffers, so that nothing is allocated per block, and the
+// files it has restored. Two enciphered files of one plain file carry one
+// name (and on Windows "R.TXT" and "r.txt" are one file): the later would
+// replace the earlier's output, so it is refused instead.
+struct DecryptState {
+  KeyStream stream;
+  struct Buffers {
+    uint8_t input[TransferSize];
+    uint8_t output[TransferSize];
+  };
+  std::unique_ptr<Buffers> buffers{new Buffers};
+  std::vector<sys::FileId> restored;
 };
 
-// The files this run has restored. Two enciphered files of one plain file
-// carry one name (and on Windows "R.TXT" and "r.txt" are one file): the later
-// would replace the earlier's output, so it is refused instead.
-std::vector<sys::FileId> gRestored;
-
-bool RestoredInThisRun(const std::string &outputName) {
+bool RestoredInThisRun(const DecryptState &run, const std::string &outputName) {
   sys::FileId id;
   return sys::IdentityOf(outputName, id) &&
-         std::find(gRestored.begin(), gRestored.end(), id) != gRestored.end();
+         std::find(run.restored.begin(), run.restored.end(), id) != run.restored.end();
 }
 
 // Creates the output under the restored name: made anew, or an existing
@@ -35,7 +42,8 @@ bool RestoredInThisRun(const std::string &outputName) {
 // FIFO, device, directory or socket, or a name that designates the input or
 // the key file, refuses the match. A name that changed between the look and
 // the creation is looked at once more. False when nothing was created.
-bool CreateRestored(const Match &match, MatchFiles &files, const std::string &outputName) {
+bool CreateRestored(const DecryptState &run, const Match &match, MatchFiles &files,
+                    const std::string &outputName) {
   for (int look = 0; look < 2; ++look) {
     if (WritesOver(outputName, ProtectedFiles{match.inputPath, match.keyName})) {
       RefuseMatch(match, " would be restored over itself or the key file.");
@@ -44,7 +52,7 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
     sys::EntryKind kind = sys::KindOfEntry(outputName);
     if (kind == sys::EntryKind::Other)
       break;
-    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(outputName)) {
+    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(run, outputName)) {
       RefuseMatch(match, " would be restored over a file this run has restored.");
       return false;
     }
@@ -59,15 +67,16 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
 // Deciphers the name header at the start of the first block and creates the
 // output under "$" and the stored name. Returns the bytes the header took, or
 // 0 when the match is refused and nothing was created.
-size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchFiles &files) {
+size_t ReadNameHeader(const DecryptState &run, const uint8_t *block, size_t n, const Match &match,
+                      MatchFiles &files) {
   // Only bytes that were read are deciphered: a header cut short is no header.
   if (n == 0) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
   size_t length = Decipher(block[0], NextDelta(files.stream));
   if (n < NameHeaderSize(length)) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
   std::string storedName;
@@ -76,7 +85,7 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
   // No system's names hold a NUL, so no encryptor stored one: the usual sign
   // of a wrong key file.
   if (storedName.find('\0') != std::string::npos) {
-    RefuseMatch(match, " Is not encrypted or is misnamed.");
+    RefuseMatch(match, kNotEnciphered);
     return 0;
   }
   // A file made on another system may carry a name this one cannot give a
@@ -87,48 +96,70 @@ size_t ReadNameHeader(const uint8_t *block, size_t n, const Match &match, MatchF
     RefuseMatch(match, " would be restored under a name this system cannot have.");
     return 0;
   }
-  if (!CreateRestored(match, files, outputName))
+  if (!CreateRestored(run, match, files, outputName))
     return 0;
   return NameHeaderSize(length);
 }
 
-void DecryptMatch(const Match &match) {
-  static Buffers buffers;
+void DecryptMatch(DecryptState &run, const Match &match) {
+  DecryptState::Buffers &buffers = *run.buffers;
   double percentage = 0;
-  if (CheckMatch(match.inputPath, match.foundName, ExtensionRule::RequireEnciphered) !=
-      CheckResult::Accepted)
+  MatchFiles files{run.stream, {}, {}, {}};
+  if (!OpenCheckedInput(match, files, ExtensionRule::RequireEnciphered))
     return;
-  MatchFiles files;
-  if (!OpenInputAndKey(match, files))
-    return;
+  StartKey(match, files);
   ShowMatchLine("Decrypting ", match);
 
+  // Blocks as if read one at a time: the name header in the first, the end
+  // after a block below ShortBlockLimit (the header's bytes counted), and
+  // the progress line after each block's write. A transfer that came back
+  // short met the end of the file: its blocks run on to that end, and the
+  // empty block that may follow takes no read of its own.
   bool headerDone = false;
-  for (;;) {
-    size_t n = sys::BlockRead(files.input, buffers.input, BlockSize);
-    size_t index = 0;
-    if (!headerDone) {
-      index = ReadNameHeader(buffers.input, n, match, files);
-      if (index == 0)
-        break;
-      headerDone = true;
+  for (bool ended = false; !ended;) {
+    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    size_t count = 0;
+    size_t blockEnds[MostBlocksPerTransfer]; // where each block's plain bytes end
+    size_t blocks = 0;
+    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+      const size_t n = std::min(BlockSize, got - at);
+      size_t index = 0;
+      if (!headerDone) {
+        index = ReadNameHeader(run, buffers.input + at, n, match, files);
+        if (index == 0)
+          break;
+        headerDone = true;
+      }
+      DecipherBytes(files.stream, buffers.input + at + index, buffers.output + count, n - index);
+      count += n - index;
+      at += n;
+      blockEnds[blocks++] = count;
+      ended = n < ShortBlockLimit;
     }
-    size_t count = n - index;
-    DecipherBytes(files.stream, buffers.input + index, buffers.output, count);
-    WriteBlock(files, buffers.output, count);
-    ShowProgress(files.input, percentage);
-    if (n < ShortBlockLimit)
+    if (!headerDone)
       break;
+    // A disk that fills is reported at the block it filled in: the blocks
+    // stored whole before it have shown their progress.
+    const size_t stored = WriteTransfer(files, buffers.output, count);
+    const uint64_t inputSize = sys::FileSize(files.input);
+    for (size_t block = 0; block < blocks && blockEnds[block] <= stored; ++block)
+      ShowProgress(inputSize, percentage);
+    if (stored != count)
+      StopOnShortWrite();
   }
   if (headerDone &&
       PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))
-    gRestored.push_back(files.output.id);
+    run.restored.push_back(files.output.id);
   CloseMatch(files);
 }
 
 } // namespace
 
 void DecryptRun(std::string argument, std::string keyFileName) {
-  gRestored.clear();
-  ForEachMatch(argument, keyFileName, DecryptMatch);
+  DecryptState run;
+  Open(run.stream, keyFileName);
+  MatchSearch matches;
+  for (StartMatches(matches, argument, keyFileName); NextMatch(matches);)
+    DecryptMatch(run, matches.match);
+  Close(run.stream);
 }

@@ -1,5 +1,8 @@
 #include "encryptor/EncryptRun.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "cipher/NameHeader.h"
 #include "encryptor/AskOutputName.h"
 #include "front/Blocks.h"
@@ -11,41 +14,54 @@
 
 namespace {
 
-// The run's buffers, reused by every match: nothing is allocated per block.
-struct Buffers {
-  uint8_t input[BlockSize];
-  uint8_t output[MaxNameHeader + BlockSize]; // the name header ahead of a full block
+// What the run keeps from match to match: the keystream, whose key file is
+// read once, and the buffers, so that nothing is allocated per block.
+struct EncryptState {
+  KeyStream stream;
+  struct Buffers {
+    uint8_t input[TransferSize];
+    uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
+  };
+  std::unique_ptr<Buffers> buffers{new Buffers};
 };
 
 // The default output name, made anew, when no entry of that name exists;
 // otherwise the prompt's answer. Any entry counts: a link, even a dangling
 // one, a directory, a FIFO or a device is no free name.
-OutputChoice ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
-                              const ProtectedFiles &protectedFiles) {
-  if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing)
-    return {defaultOutputName, sys::Creation::New};
-  return AskOutputName(argument, defaultOutputName, protectedFiles);
+// True, with the prompt's answer, when it asked.
+bool ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
+                      const ProtectedFiles &protectedFiles, OutputChoice &output) {
+  if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing) {
+    output = {defaultOutputName, sys::Creation::New};
+    return false;
+  }
+  output = AskOutputName(argument, defaultOutputName, protectedFiles);
+  return true;
 }
 
-void EncryptMatch(const Match &match) {
-  static Buffers buffers;
-  if (CheckMatch(match.inputPath, match.foundName, ExtensionRule::RefuseEnciphered) !=
-      CheckResult::Accepted)
+void EncryptMatch(EncryptState &run, const Match &match) {
+  EncryptState::Buffers &buffers = *run.buffers;
+  MatchFiles files{run.stream, {}, {}, {}};
+  if (!OpenCheckedInput(match, files, ExtensionRule::RefuseEnciphered))
     return;
   // The file deciphers as "$" and its name: a name that leaves no room for the
   // "$" could be enciphered but never restored.
-  if (match.foundName.size() + 1 > sys::LongestName())
-    return RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
+  if (match.foundName.size() + 1 > sys::LongestName()) {
+    RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
+    return CloseMatch(files);
+  }
   const std::string defaultOutputName = sys::SplitPath(match.foundName).name + ".cpt";
-  if (defaultOutputName.size() > sys::LongestName())
-    return RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
+  if (defaultOutputName.size() > sys::LongestName()) {
+    RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
+    return CloseMatch(files);
+  }
   double percentage = 0;
   const ProtectedFiles protectedFiles{match.inputPath, match.keyName};
-  OutputChoice output = ChooseOutputName(match.argument, defaultOutputName, protectedFiles);
-
-  MatchFiles files;
-  if (!OpenInputAndKey(match, files))
+  OutputChoice output;
+  if (ChooseOutputName(match.argument, defaultOutputName, protectedFiles, output) &&
+      !ReopenChangedInput(match, files))
     return;
+  StartKey(match, files);
   // The prompt refuses such names; one changed since then is caught here.
   if (WritesOver(output.name, protectedFiles)) {
     RefuseMatch(match, " would be enciphered over itself or the key file.");
@@ -57,21 +73,33 @@ void EncryptMatch(const Match &match) {
     output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 
+  // Blocks as if read one at a time: the name header ahead of the first, the
+  // progress line before each block's write, and the end after a block
+  // (header included) below ShortBlockLimit. A transfer that came back short
+  // met the end of the file: its blocks run on to that end, and the empty
+  // block that may follow takes no read of its own.
   bool headerDone = false;
-  for (;;) {
-    size_t n = sys::BlockRead(files.input, buffers.input, BlockSize);
+  for (bool ended = false; !ended;) {
+    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    const uint64_t inputSize = sys::FileSize(files.input);
     size_t count = 0;
-    if (!headerDone) {
-      count = PlaceNameHeader(match.foundName, buffers.output);
-      EncipherBytes(files.stream, buffers.output, buffers.output, count);
-      headerDone = true;
+    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+      const size_t n = std::min(BlockSize, got - at);
+      uint8_t *const block = buffers.output + count;
+      size_t blockCount = 0;
+      if (!headerDone) {
+        blockCount = PlaceNameHeader(match.foundName, block);
+        EncipherBytes(files.stream, block, block, blockCount);
+        headerDone = true;
+      }
+      EncipherBytes(files.stream, buffers.input + at, block + blockCount, n);
+      blockCount += n;
+      at += n;
+      count += blockCount;
+      ShowProgress(inputSize, percentage);
+      ended = blockCount < ShortBlockLimit;
     }
-    EncipherBytes(files.stream, buffers.input, buffers.output + count, n);
-    count += n;
-    ShowProgress(files.input, percentage);
     WriteBlock(files, buffers.output, count);
-    if (count < ShortBlockLimit)
-      break;
   }
   PublishOutput(match, files, " was not encrypted: its output name was taken meanwhile.");
   CloseMatch(files);
@@ -80,5 +108,10 @@ void EncryptMatch(const Match &match) {
 } // namespace
 
 void EncryptRun(std::string argument, std::string keyFileName) {
-  ForEachMatch(argument, keyFileName, EncryptMatch);
+  EncryptState run;
+  Open(run.stream, keyFileName);
+  MatchSearch matches;
+  for (StartMatches(matches, argument, keyFileName); NextMatch(matches);)
+    EncryptMatch(run, matches.match);
+  Close(run.stream);
 }

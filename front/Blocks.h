@@ -2,9 +2,18 @@
 
 #include <cstddef>
 
-// The unit of every block read and write of both programs' runs, and the size
-// of their input and output buffers. The key file is read in chunks of its own
-// (KeyChunkSize).
+// The unit of both programs' block loops: the progress line moves once per
+// block, and a loop ends after a block whose count is below ShortBlockLimit.
 constexpr size_t BlockSize = 15000;
 // Both block loops end after a block whose count is below this.
 constexpr size_t ShortBlockLimit = 5000;
+
+// What one read of the input and one write of the output move: whole blocks,
+// so that every block but the last lies in one transfer and the loops take
+// them as if read one at a time. A system call per 15,000 bytes costs more
+// than the copy itself; near a megabyte the cost is the copy's.
+constexpr size_t TransferBlocks = 64;
+constexpr size_t TransferSize = TransferBlocks * BlockSize;
+// A short transfer ends in a block below BlockSize, and perhaps one empty
+// block more: never more blocks than this in one transfer.
+constexpr size_t MostBlocksPerTransfer = TransferBlocks + 1;

@@ -34,14 +34,11 @@ void Report(CheckResult result, const std::string &text, ExtensionRule rule) {
   else if (result == CheckResult::NoData)
     message = " had no data.";
   else if (result == CheckResult::WrongKind && rule == ExtensionRule::RequireEnciphered)
-    message = " Is not encrypted or is misnamed.";
+    message = kNotEnciphered;
   else if (result == CheckResult::InUse)
     message = kInUseMessage;
-  if (message != nullptr) {
-    sys::ConsoleWriteName(text);
-    sys::ConsoleWrite(message);
-    sys::ConsoleWriteLineEnd();
-  }
+  if (message != nullptr)
+    sys::ConsoleWrite(sys::ShownName(text) + message + "\n");
 }
 
 // The extension test alone, on a found name.
@@ -50,25 +47,27 @@ bool HasWrongKind(const std::string &foundName, ExtensionRule rule) {
   return rule == ExtensionRule::RefuseEnciphered ? enciphered : !enciphered;
 }
 
-// The size and extension tests on one directory entry, opened where the
-// search found it. A file that another program holds without sharing it
-// with readers is that program's trouble, not the run's: it is InUse.
-CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
-  CheckResult result = CheckResult::Accepted;
-  sys::File file;
-  int number = sys::TryOpenExisting(path, kSizeRecord, sys::Access::Read, file);
-  if (number == sys::kErrorSharingViolation) {
-    result = CheckResult::InUse;
-  } else {
-    if (number != 0)
-      sys::RunError(number);
-    if (sys::FileSize(file) == 0)
-      result = CheckResult::NoData;
-    sys::Close(file);
-  }
+// The size and extension tests, on the entry's size in bytes and its found name.
+CheckResult ResultFor(uint64_t bytes, const std::string &foundName, ExtensionRule rule) {
+  CheckResult result = bytes / kSizeRecord == 0 ? CheckResult::NoData : CheckResult::Accepted;
   if (HasWrongKind(foundName, rule))
     result = CheckResult::WrongKind;
   return result;
+}
+
+// The same on one directory entry, opened where the search found it. A file
+// that another program holds without sharing it with readers is that
+// program's trouble, not the run's: it is InUse.
+CheckResult CheckEntry(const std::string &path, const std::string &foundName, ExtensionRule rule) {
+  sys::File file;
+  int number = sys::TryOpenExisting(path, kSizeRecord, sys::Access::Read, file);
+  if (number == sys::kErrorSharingViolation)
+    return HasWrongKind(foundName, rule) ? CheckResult::WrongKind : CheckResult::InUse;
+  if (number != 0)
+    sys::RunError(number);
+  const uint64_t bytes = sys::FileSize(file) * kSizeRecord;
+  sys::Close(file);
+  return ResultFor(bytes, foundName, rule);
 }
 
 } // namespace
@@ -86,9 +85,8 @@ CheckResult CheckInputFile(const std::string &text, ExtensionRule rule) {
   return result;
 }
 
-CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
-                       ExtensionRule rule) {
-  CheckResult result = CheckEntry(inputPath, foundName, rule);
+CheckResult CheckMatch(uint64_t inputBytes, const std::string &foundName, ExtensionRule rule) {
+  CheckResult result = ResultFor(inputBytes, foundName, rule);
   Report(result, foundName, rule);
   return result;
 }

@@ -29,9 +29,11 @@ inline constexpr const char *kInUseMessage = " is in use by another program.";
 // run then refuses that match alone, and goes on with the others.
 CheckResult CheckInputFile(const std::string &text, ExtensionRule rule);
 
-// The same tests on one match of a run's own search, on the file at its input
-// path (the argument's directory part followed by the found name); messages
-// show the found name, as the run's other lines do. InUse has its message
-// too.
-CheckResult CheckMatch(const std::string &inputPath, const std::string &foundName,
-                       ExtensionRule rule);
+// The same tests on one match of a run's own search, given the size in bytes
+// of the file the run opened at its input path (the argument's directory part
+// followed by the found name); messages show the found name, as the run's
+// other lines do.
+CheckResult CheckMatch(uint64_t inputBytes, const std::string &foundName, ExtensionRule rule);
+
+// The message of a file that the decryptor takes for no enciphered file.
+inline constexpr const char *kNotEnciphered = " Is not encrypted or is misnamed.";

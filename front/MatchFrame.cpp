@@ -3,41 +3,85 @@
 #include "front/CheckInputFile.h"
 #include "front/EmptyKey.h"
 #include "platform/Console.h"
-#include "platform/DirSearch.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
-void ForEachMatch(const std::string &argument, const std::string &keyFileName,
-                  void (*visit)(const Match &match)) {
-  Match match{argument, {}, {}, keyFileName, sys::JoinPath(sys::CurrentDirectory(), keyFileName)};
-  const std::string directory = sys::SplitPath(argument).directory;
-  sys::DirSearch search;
-  for (int status = sys::FindFirst(argument, search); status == 0; status = sys::FindNext(search)) {
-    match.inputPath = directory + search.found;
-    match.foundName = search.found;
-    visit(match);
-  }
+void StartMatches(MatchSearch &matches, const std::string &argument,
+                  const std::string &keyFileName) {
+  matches.match =
+      Match{argument, {}, {}, keyFileName, sys::JoinPath(sys::CurrentDirectory(), keyFileName)};
+  matches.directory = sys::SplitPath(argument).directory;
+  matches.status = sys::FindFirst(argument, matches.search);
 }
 
-bool OpenInputAndKey(const Match &match, MatchFiles &files) {
-  // Another program may have taken the input for itself since the validation.
-  int number = sys::TryOpenExisting(match.inputPath, 1, sys::Access::Read, files.input);
+bool NextMatch(MatchSearch &matches) {
+  if (matches.status != 0)
+    return false;
+  if (matches.started)
+    matches.status = sys::FindNext(matches.search);
+  matches.started = true;
+  if (matches.status != 0)
+    return false;
+  matches.match.inputPath = matches.directory + matches.search.found;
+  matches.match.foundName = matches.search.found;
+  return true;
+}
+
+namespace {
+
+void RefuseIrregular(const Match &match, MatchFiles &files) {
+  sys::Close(files.input);
+  RefuseMatch(match, " is not a regular file.");
+}
+
+// Opens the input with its stamp. Another program may have taken it for
+// itself since the search: that refuses the match (false), not the run.
+bool OpenInput(const Match &match, MatchFiles &files) {
+  int number =
+      sys::TryOpenExisting(match.inputPath, 1, sys::Access::Read, files.input, &files.inputStamp);
   if (number == sys::kErrorSharingViolation) {
     RefuseMatch(match, kInUseMessage);
     return false;
   }
   if (number != 0)
     sys::RunError(number);
-  // What is read must be what the validation measured: a device would never end.
-  if (!sys::IsRegularFile(files.input)) {
+  return true;
+}
+
+} // namespace
+
+bool OpenCheckedInput(const Match &match, MatchFiles &files, ExtensionRule rule) {
+  if (!OpenInput(match, files))
+    return false;
+  if (CheckMatch(files.inputStamp.bytes, match.foundName, rule) != CheckResult::Accepted) {
     sys::Close(files.input);
-    RefuseMatch(match, " is not a regular file.");
     return false;
   }
-  Open(files.stream, match.keyName);
+  // What is read must be what the validation measured: a device would never end.
+  if (!files.inputStamp.regular) {
+    RefuseIrregular(match, files);
+    return false;
+  }
+  return true;
+}
+
+bool ReopenChangedInput(const Match &match, MatchFiles &files) {
+  sys::FileStamp now;
+  if (sys::StampOf(match.inputPath, now) && now.id == files.inputStamp.id)
+    return true;
+  sys::Close(files.input);
+  if (!OpenInput(match, files))
+    return false;
+  if (!files.inputStamp.regular) {
+    RefuseIrregular(match, files);
+    return false;
+  }
+  return true;
+}
+
+void StartKey(const Match &match, MatchFiles &files) {
   if (!Start(files.stream))
     StopOnEmptyKey(match.keyPath);
-  return true;
 }
 
 namespace {
@@ -73,25 +117,29 @@ bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refus
 }
 
 void ShowMatchLine(std::string_view action, const Match &match) {
-  sys::ConsoleWriteLineEnd();
-  sys::ConsoleWrite(action);
-  sys::ConsoleWriteName(match.foundName);
-  sys::ConsoleWriteLineEnd();
+  std::string line(1, '\n');
+  line.append(action).append(sys::ShownName(match.foundName)).push_back('\n');
+  sys::ConsoleWrite(line);
 }
 
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
-  if (count > 0 && sys::BlockWrite(files.output.file, block, count) != count)
-    sys::RunError(sys::kErrorDiskWrite);
+  if (WriteTransfer(files, block, count) != count)
+    StopOnShortWrite();
+}
+
+size_t WriteTransfer(MatchFiles &files, const uint8_t *bytes, size_t count) {
+  return count > 0 ? sys::BlockWrite(files.output.file, bytes, count) : 0;
+}
+
+void StopOnShortWrite() {
+  sys::RunError(sys::kErrorDiskWrite);
 }
 
 void CloseMatch(MatchFiles &files) {
-  Close(files.stream);
   sys::DiscardOutput(files.output);
   sys::Close(files.input);
 }
 
 void RefuseMatch(const Match &match, std::string_view message) {
-  sys::ConsoleWriteName(match.foundName);
-  sys::ConsoleWrite(message);
-  sys::ConsoleWriteLineEnd();
+  sys::ConsoleWrite(sys::ShownName(match.foundName) + std::string(message) + "\n");
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "cipher/KeyStream.h"
+#include "front/Program.h"
+#include "platform/DirSearch.h"
 #include "platform/File.h"
 #include "platform/SourcePlace.h"
 
@@ -24,24 +26,45 @@ struct Match {
   std::string keyPath; // the start directory and the key file's name, for messages
 };
 
-// The files of one match; nothing of them outlives it.
+// The search over a run's argument, one match at a time, in the search's
+// order. The start directory is read once, before the search.
+struct MatchSearch {
+  Match match;
+  std::string directory; // the argument's directory part
+  sys::DirSearch search;
+  int status = -1; // the search's last status: 0 while it has a match
+  bool started = false;
+};
+void StartMatches(MatchSearch &matches, const std::string &argument,
+                  const std::string &keyFileName);
+// False when the search is done; otherwise matches.match is the next match.
+bool NextMatch(MatchSearch &matches);
+
+// The files of one match; nothing of them outlives it but the keystream,
+// which is the run's: its key file is read once and kept while unchanged.
 struct MatchFiles {
+  KeyStream &stream;
   sys::File input;
-  KeyStream stream;
+  sys::FileStamp inputStamp; // the input as it was opened
   sys::Output output;
 };
 
-// Calls visit for every match of the argument, in the search's order. The
-// start directory is read once, before the search.
-void ForEachMatch(const std::string &argument, const std::string &keyFileName,
-                  void (*visit)(const Match &match));
+// Opens the input, once for the whole match, and validates it (CheckMatch,
+// on the size the open's own look gave), then refuses an input that is no
+// regular file (a device or FIFO put under its name since the search), or
+// that another program now holds without sharing it with readers. False when
+// the match is skipped, with the input closed again.
+bool OpenCheckedInput(const Match &match, MatchFiles &files, ExtensionRule rule);
 
-// Opens the input, then the key file, and starts the keystream. An input that
-// is no longer a regular file (a device or FIFO put under its name since the
-// search), or that another program now holds without sharing it with readers,
-// skips the match with a message and opens nothing else: false. An
-// empty key file ends the program with its message, before any output exists.
-bool OpenInputAndKey(const Match &match, MatchFiles &files);
+// After a wait (the output-name prompt): the input read is what the name now
+// shows, opened again only when the name no longer shows the file opened;
+// false, with a message and the input closed, when that is no regular file
+// or is held by another program.
+bool ReopenChangedInput(const Match &match, MatchFiles &files);
+
+// Starts the keystream for the match. An empty key file ends the program with
+// its message, before any output exists.
+void StartKey(const Match &match, MatchFiles &files);
 
 // Creates the output for its name (the empty name: standard output), with the
 // input's permission bits at most, as sys::TryCreateOutput does: it grows in a
@@ -64,12 +87,16 @@ bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refus
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
 
-// One block to the output. A block stored only in part (a full disk) ends the
-// program: it must not pass for a whole file.
+// One transfer to the output. A transfer stored only in part (a full disk)
+// ends the program: it must not pass for a whole file.
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);
+// The same without the end: the bytes stored, fewer than count when the disk
+// is full; the caller then ends the program with StopOnShortWrite.
+size_t WriteTransfer(MatchFiles &files, const uint8_t *bytes, size_t count);
+[[noreturn]] void StopOnShortWrite();
 
-// The key file, the output if it was never published (it is dropped), and the
-// input, in this order.
+// The output if it was never published (it is dropped), and the input, in
+// this order; the key file stays open for the run's next match.
 void CloseMatch(MatchFiles &files);
 
 // Skips a match with one line: the found name and the message.

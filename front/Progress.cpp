@@ -13,8 +13,8 @@ double NextPercentage(double percentage, uint64_t inputSize) {
   return percentage > 100.0 ? 100.0 : percentage;
 }
 
-void ShowProgress(const sys::File &input, double &percentage) {
-  percentage = NextPercentage(percentage, sys::FileSize(input));
+void ShowProgress(uint64_t inputSize, double &percentage) {
+  percentage = NextPercentage(percentage, inputSize);
   // Short enough for the string's own storage: no allocation per block.
   sys::ConsoleRewriteLine(sys::FormatWholeNumber(percentage) + "% done!");
 }

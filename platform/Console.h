@@ -15,6 +15,9 @@ void ConsoleWriteLineEnd();
 // UTF-8 code points or as bytes that are no UTF-8), so that no name can drive
 // the terminal. The name itself is unchanged.
 void ConsoleWriteName(std::string_view name);
+// The name as ConsoleWriteName shows it, to be written within a longer text:
+// a console line goes out in one write.
+std::string ShownName(std::string_view name);
 // The text from column 1 of the row the cursor stands on, over what stood
 // there. Only on a terminal: a log gets no progress redraws. Redraws of an
 // unchanged text are held back and reach the terminal together, before any

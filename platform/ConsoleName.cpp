@@ -18,7 +18,7 @@ bool IsControl(const Utf8Character &character) {
 // A name may hold any byte but "/" and NUL; its control characters would reach
 // the terminal as commands (clear the screen, set the title, change colours).
 // Each shows as one "?", whatever the bytes of its character.
-void ConsoleWriteName(std::string_view name) {
+std::string ShownName(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());
   while (!name.empty()) {
@@ -29,7 +29,11 @@ void ConsoleWriteName(std::string_view name) {
       shown.append(name.substr(0, character.length));
     name.remove_prefix(character.length);
   }
-  ConsoleWrite(shown);
+  return shown;
+}
+
+void ConsoleWriteName(std::string_view name) {
+  ConsoleWrite(ShownName(name));
 }
 
 } // namespace sys

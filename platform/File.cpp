@@ -30,6 +30,13 @@ File OpenExisting(const std::string &name, uint32_t recordSize, Access access, S
   return file;
 }
 
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access, FileStamp &stamp,
+                  SourcePlace where) {
+  File file;
+  Require(TryOpenExisting(name, recordSize, access, file, &stamp), where);
+  return file;
+}
+
 void Close(File &file, SourcePlace where) {
   RequireOpen(file, where);
   const NativeHandle handle = file.handle;

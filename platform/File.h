@@ -22,6 +22,9 @@ bool IsOpen(const File &file);
 
 File OpenExisting(const std::string &name, uint32_t recordSize, Access access,
                   SourcePlace where = SourcePlace::Current());
+// The same, with what the open file is, from the look the open takes anyway.
+File OpenExisting(const std::string &name, uint32_t recordSize, Access access, FileStamp &stamp,
+                  SourcePlace where = SourcePlace::Current());
 
 void Close(File &file, SourcePlace where = SourcePlace::Current());
 

@@ -31,12 +31,6 @@ struct File {
   bool standard = false; // standard input or output, which Close leaves open
 };
 
-// Opens an existing file, never a directory (kErrorAccessDenied), and never
-// takes a terminal as the controlling one; on a FIFO without a writer it
-// does not block.
-[[nodiscard]] int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
-                                  File &file);
-
 // What a directory entry is, the last component of its name taken as it is: a
 // link, even a dangling one, is Other. A name that cannot be looked up counts
 // as Missing; creating a file under it tells why.
@@ -60,6 +54,31 @@ struct FileId {
 // The identity of the file the name designates, through any spelling, path or
 // link; false when there is none.
 bool IdentityOf(const std::string &name, FileId &id);
+
+// What a file is at one look: which file, its size and the times of its last
+// changes. File systems keep those times in coarse ticks, so a change within
+// the tick of an earlier look may leave them as they were: only a settled
+// stamp, whose changes lie well before the look, tells an unchanged file by
+// comparison.
+struct FileStamp {
+  FileId id;
+  uint64_t bytes = 0;
+  int64_t modified = 0; // in the system's own units
+  int64_t changed = 0;  // the last change of contents or status, where the system keeps one
+  bool regular = false; // a regular file, not a device, FIFO or directory
+  bool settled = false;
+  bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file the name designates, through links; false when there
+// is none.
+bool StampOf(const std::string &name, FileStamp &stamp);
+
+// Opens an existing file, never a directory (kErrorAccessDenied), and never
+// takes a terminal as the controlling one; on a FIFO without a writer it
+// does not block. With a stamp, fills it from the same look at the open file.
+[[nodiscard]] int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
+                                  File &file, FileStamp *stamp = nullptr);
 
 // What an output expects to find under its name.
 enum class Creation {

@@ -43,7 +43,37 @@ bool HoldsNul(const std::string &name) {
 
 } // namespace
 
-int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file) {
+namespace {
+
+int64_t Nanoseconds(const struct timespec &time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Changes older than this are told apart from later ones by their times: it
+// is well above any file system's tick.
+constexpr int64_t kSettledNanoseconds = 2000000000;
+
+void FillStamp(const struct stat &st, FileStamp &stamp) {
+#if defined(__APPLE__)
+  const int64_t modified = Nanoseconds(st.st_mtimespec), changed = Nanoseconds(st.st_ctimespec);
+#else
+  const int64_t modified = Nanoseconds(st.st_mtim), changed = Nanoseconds(st.st_ctim);
+#endif
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  stamp.id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp.bytes = static_cast<uint64_t>(st.st_size);
+  stamp.modified = modified;
+  stamp.changed = changed;
+  stamp.regular = S_ISREG(st.st_mode);
+  const int64_t latest = modified > changed ? modified : changed;
+  stamp.settled = Nanoseconds(now) - latest > kSettledNanoseconds;
+}
+
+} // namespace
+
+int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file,
+                    FileStamp *stamp) {
   file = File{};
   if (name.empty()) {
     file = File{STDIN_FILENO, recordSize, true};
@@ -61,9 +91,21 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
     close(fd);
     return kErrorAccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file's reads and writes never wait, whatever the flag says.
+  if (!S_ISREG(st.st_mode))
+    fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (stamp != nullptr)
+    FillStamp(st, *stamp);
   file = File{fd, recordSize, false};
   return 0;
+}
+
+bool StampOf(const std::string &name, FileStamp &stamp) {
+  struct stat st {};
+  if (name.empty() || HoldsNul(name) || stat(name.c_str(), &st) != 0)
+    return false;
+  FillStamp(st, stamp);
+  return true;
 }
 
 EntryKind KindOfEntry(const std::string &name) {

@@ -39,7 +39,36 @@ HANDLE OpenNamed(const std::wstring &name, DWORD access, DWORD share, DWORD disp
 
 } // namespace
 
-int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file) {
+namespace {
+
+int64_t TimeOf(const FILETIME &time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}
+
+// Changes older than this, in 100-nanosecond units, are told apart from later
+// ones by their times: it is well above any file system's tick (FAT keeps 2 s).
+constexpr int64_t kSettledTicks = 40000000;
+
+void FillStamp(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info, FileStamp &stamp) {
+  stamp.id = FileId{info.dwVolumeSerialNumber,
+                    (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  stamp.bytes = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.modified = TimeOf(info.ftLastWriteTime);
+  stamp.changed = TimeOf(info.ftCreationTime);
+  stamp.regular =
+      GetFileType(handle) == FILE_TYPE_DISK &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const int64_t latest = stamp.modified > stamp.changed ? stamp.modified : stamp.changed;
+  stamp.settled = TimeOf(now) - latest > kSettledTicks;
+}
+
+} // namespace
+
+int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access, File &file,
+                    FileStamp *stamp) {
   file = File{};
   if (name.empty()) {
     file = File{Kept(GetStdHandle(STD_INPUT_HANDLE)), recordSize, true};
@@ -53,6 +82,15 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
   HANDLE handle = OpenNamed(wide, rights, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE)
     return LastErrorNumber();
+  if (stamp != nullptr) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+      int number = LastErrorNumber();
+      CloseHandle(handle);
+      return number;
+    }
+    FillStamp(handle, info, *stamp);
+  }
   file = File{Kept(handle), recordSize, false};
   return 0;
 }
@@ -378,6 +416,22 @@ bool NamesDevice(const std::string &name) {
            digit == L'\u00B3';
   }
   return false;
+}
+
+bool StampOf(const std::string &name, FileStamp &stamp) {
+  std::wstring wide;
+  if (name.empty() || !SystemName(name, wide))
+    return false;
+  HANDLE handle =
+      OpenNamed(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (known)
+    FillStamp(handle, info, stamp);
+  CloseHandle(handle);
+  return known;
 }
 
 bool IdentityOf(const std::string &name, FileId &id) {

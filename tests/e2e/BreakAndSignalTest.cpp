@@ -76,9 +76,10 @@ RunResult RunUntilSignal(Sandbox &sandbox, Place place, std::vector<Action> sign
   return sandbox.Run(kEncryptor, {"BIG.TXT"}, RunOptions(Mode::TerminalStdoutPiped, script));
 }
 
-// Each pass of the progress line comes before its block's write: the passes
-// shown account for every block that reached standard output, and at most
-// one more. Redraws held back and lost would show fewer.
+// Each pass of the progress line comes before its block's write, and the
+// blocks are written a transfer at a time: the passes shown account for every
+// block that reached standard output, and at most one transfer of blocks
+// more. Redraws held back and lost would show fewer.
 testing::AssertionResult RedrawsAccountForTheBlocks(const std::string &screen, size_t outputBytes) {
   const std::string head = OnScreen(kBigPrompt + "\n" + Encrypting("BIG.TXT"));
   if (screen.compare(0, head.size(), head) != 0) {
@@ -89,7 +90,8 @@ testing::AssertionResult RedrawsAccountForTheBlocks(const std::string &screen, s
                           static_cast<uint64_t>(std::count(head.begin(), head.end(), '\r'));
   const uint64_t headerBytes = 1 + 7;
   const uint64_t atMost = passes == 0 ? 0 : headerBytes + passes * kBlockSize;
-  const uint64_t atLeast = passes < 2 ? 0 : headerBytes + (passes - 1) * kBlockSize;
+  const uint64_t atLeast =
+      passes <= kTransferBlocks ? 0 : headerBytes + (passes - kTransferBlocks) * kBlockSize;
   if (outputBytes >= atLeast && outputBytes <= atMost) {
     return testing::AssertionSuccess();
   }

@@ -59,7 +59,8 @@ TEST(ConsoleWithoutTerminal, GetsNoProgressRedraws) {
 // With the empty answer standard output is the run's own output: a run-time
 // error then reports on the console, and the output holds only enciphered
 // bytes. A file-size limit of 20,000 bytes lets the first block through
-// (1 + 10 + 15,000 bytes) and cuts the second.
+// (1 + 10 + 15,000 bytes) and cuts the second; the progress of the whole
+// transfer, all four blocks, shows before its write.
 class ReportBesideData : public testing::TestWithParam<Mode> {};
 
 TEST_P(ReportBesideData, GoesToTheConsole) {
@@ -79,8 +80,8 @@ TEST_P(ReportBesideData, GoesToTheConsole) {
       sandbox.Run(kEncryptor, {"REPORT.TXT"},
                   RunOptions(mode, script).StdoutTo("stdout.bin").FileSizeLimit(20000));
   const std::string typed = mode == Mode::NoTerminal ? "" : "\n";
-  const std::string console =
-      prompt + typed + Encrypting("REPORT.TXT") + Progress({30, 60}) + RunErrorReport(101);
+  const std::string console = prompt + typed + Encrypting("REPORT.TXT") +
+                              Progress({30, 60, 90, 100, 100}) + RunErrorReport(101);
   EXPECT_TRUE(ExitedWith(result, 101));
   if (mode == Mode::NoTerminal) {
     EXPECT_TRUE(SameBytes(MaskPlace(result.stderr_), WithoutRedraws(console)));

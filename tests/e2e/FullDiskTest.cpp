@@ -46,10 +46,25 @@ constexpr Mode kTerminal = Mode::Terminal;
 // The report alone on standard output, the console on the screen.
 constexpr Mode kPiped = Mode::TerminalStdoutPiped;
 
-// The encryptor shows the progress before it writes the block, the decryptor
-// after. A limit of 15,011 bytes is the first block and REPORT.TXT's name
-// header; 14,989 the first block of plain bytes less the header the decryptor
-// does not write.
+// The first passes of a progress line.
+std::string FirstPasses(const std::string &progress, size_t passes) {
+  size_t end = 0;
+  for (size_t pass = 0; pass <= passes && end != std::string::npos; ++pass)
+    end = progress.find('\r', end + (pass == 0 ? 0 : 1));
+  return progress.substr(0, end);
+}
+
+// Two transfers and a block: a limit of a million bytes falls in the second.
+constexpr size_t kLongPlain = 2 * kTransferSize + kBlockSize;
+const std::string kLongEncryptor = EncryptorProgress(kLongPlain, 10);
+const std::string kLongDecryptor = DecryptorProgress(1 + 10 + kLongPlain);
+
+// The encryptor shows the progress of every block of a transfer before it
+// writes the transfer, so it may be up to a transfer ahead of the block that
+// filled the disk; the decryptor shows each block's after its write, up to
+// the last block stored whole. A limit of 15,011 bytes is the first block and
+// REPORT.TXT's name header; 14,989 the first block of plain bytes less the
+// header the decryptor does not write.
 const FullDiskCase kFullDiskCases[] = {
     {"EncryptorFileSizeLimitWithinSecondBlock",
      kEncryptor,
@@ -59,7 +74,7 @@ const FullDiskCase kFullDiskCases[] = {
      {},
      20000,
      kTerminal,
-     kEncrypting + Progress({50, 100})},
+     kEncrypting + Progress({50, 100, 100})},
     {"EncryptorFileSizeLimitAtEndOfFirstBlock",
      kEncryptor,
      30000,
@@ -68,7 +83,7 @@ const FullDiskCase kFullDiskCases[] = {
      {},
      15011,
      kTerminal,
-     kEncrypting + Progress({50, 100})},
+     kEncrypting + Progress({50, 100, 100})},
     {"EncryptorFileSizeLimitZero",
      kEncryptor,
      30000,
@@ -77,7 +92,7 @@ const FullDiskCase kFullDiskCases[] = {
      {},
      0,
      kTerminal,
-     kEncrypting + Progress({50})},
+     kEncrypting + Progress({50, 100, 100})},
     // The file the run would have replaced stays as it was.
     {"EncryptorFileSizeLimitOverReplacedOutput",
      kEncryptor,
@@ -87,7 +102,27 @@ const FullDiskCase kFullDiskCases[] = {
      "REPORT.TXT",
      20000,
      kTerminal,
-     kPrompt + "REPORT.TXT\n" + kEncrypting + Progress({50, 100})},
+     kPrompt + "REPORT.TXT\n" + kEncrypting + Progress({50, 100, 100})},
+    // The limit in the second transfer, in its 67th block (of plain bytes
+    // 990,000 to 1,005,000).
+    {"EncryptorFileSizeLimitInSecondTransfer",
+     kEncryptor,
+     kLongPlain,
+     {},
+     "REPORT.TXT",
+     {},
+     1000000,
+     kTerminal,
+     kEncrypting + FirstPasses(kLongEncryptor, 2 * kTransferBlocks)},
+    {"DecryptorFileSizeLimitInSecondTransfer",
+     kDecryptor,
+     kLongPlain,
+     {EncipheredInput},
+     "REPORT.cpt",
+     {},
+     1000000,
+     kTerminal,
+     kDecrypting + FirstPasses(kLongDecryptor, 66)},
     {"DecryptorFileSizeLimitWithinFirstBlock",
      kDecryptor,
      30000,
@@ -115,7 +150,7 @@ const FullDiskCase kFullDiskCases[] = {
      {},
      0,
      kPiped,
-     kEncrypting + Progress({33})},
+     kEncrypting + Progress({33, 67, 100, 100})},
     {"PipedEncryptorFileSizeLimitWithinSecondBlock",
      kEncryptor,
      45000,
@@ -124,7 +159,7 @@ const FullDiskCase kFullDiskCases[] = {
      {},
      20000,
      kPiped,
-     kEncrypting + Progress({33, 67})},
+     kEncrypting + Progress({33, 67, 100, 100})},
     {"PipedDecryptorFileSizeLimitZero",
      kDecryptor,
      45000,

@@ -330,11 +330,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     files.afterStart = Repeated(rest, seed, changedSize);
     for (auto &byte : files.afterStart)
       byte = static_cast<uint8_t>(byte ^ 0x5A);
-    // Reading goes on where Start stopped: at the end of the key file as it
-    // was, now in the new contents.
-    for (size_t offset = keySize; offset < changedSize; ++offset)
-      firstPass.push_back(files.afterStart[offset]);
-    laterPasses = &files.afterStart;
+    // A kept key was read whole at Start, and the stream goes on with it.
+    // Otherwise reading goes on where Start stopped: at the end of the key
+    // file as it was, now in the new contents.
+    if (keySize > kKeptLimit) {
+      for (size_t offset = keySize; offset < changedSize; ++offset)
+        firstPass.push_back(files.afterStart[offset]);
+      laterPasses = &files.afterStart;
+    }
   }
   const size_t extra = (size_t{head[2]} | size_t{head[3]} << 8) & 0x0FFF;
   const size_t wanted =

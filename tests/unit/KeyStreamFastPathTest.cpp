@@ -471,40 +471,59 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Product2To31OfKeyByte128", 40000, (int32_t{1} << 24) - 5000}),
     CaseName<StreamCase>);
 
-// A key file that changes before the first wrap: the stream reads on from
-// where it stands, then passes over the key file as it then is, as a stream
-// that reads the key file on every pass does.
+// A key file that changes during a run. A file started before the change
+// goes on with the key file as Start read it, across its wraps, when that
+// was kept whole; the next Start reads the changed key file, whatever size
+// it now has, and starts its middle afresh.
 struct ChangedKeyCase {
   const char *name;
-  size_t sizeAtStart;
-  size_t sizeAtWrap;
+  size_t sizeBefore;
+  size_t sizeAfter;
 };
 
 class FastPathChangedKey : public testing::TestWithParam<ChangedKeyCase> {};
 
-TEST_P(FastPathChangedKey, ReadsTheKeyFileAsItIsAtTheWrap) {
+TEST_P(FastPathChangedKey, IsReadAgainByTheNextStart) {
   const ChangedKeyCase &c = GetParam();
-  const Bytes atStart = SampleBytes(c.sizeAtStart, 11);
-  const Bytes atWrap = SampleBytes(c.sizeAtWrap, 12);
-  const KeyFile file(atStart);
+  const Bytes before = SampleBytes(c.sizeBefore, 11);
+  const Bytes after = SampleBytes(c.sizeAfter, 12);
+  const KeyFile file(before);
   KeyStream stream;
   Open(stream, file.Path());
-  ASSERT_TRUE(Start(stream)); // reads the whole first pass of atStart
-  file.Write(atWrap);
-  // The reads go on at offset sizeAtStart, in the new contents.
-  Bytes firstPass = plain::FirstPass(atStart);
-  for (size_t offset = c.sizeAtStart; offset < c.sizeAtWrap; ++offset) {
-    firstPass.push_back(atWrap[offset]);
+  ASSERT_TRUE(Start(stream));
+  file.Write(after);
+  if (c.sizeBefore <= KeptKeyLimit) {
+    const Bytes firstPass = plain::FirstPass(before);
+    const Restated kept(firstPass, before.size() / 2, stream.weight, before);
+    EXPECT_TRUE(FollowsRestatement(stream, kept, DeltasFor(before.size())))
+        << "the file started before the change";
   }
-  const Restated expected(firstPass, c.sizeAtStart / 2, stream.weight, atWrap);
-  EXPECT_TRUE(FollowsRestatement(stream, expected, DeltasFor(c.sizeAtWrap)));
+  ASSERT_TRUE(Start(stream));
+  const Bytes firstPass = plain::FirstPass(after);
+  const Restated changed(firstPass, after.size() / 2, stream.weight, after);
+  EXPECT_TRUE(FollowsRestatement(stream, changed, DeltasFor(after.size())))
+      << "the file started after the change";
   Close(stream);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, FastPathChangedKey,
-                         testing::Values(ChangedKeyCase{"Grown", 1000, 1600},
-                                         ChangedKeyCase{"Shrunk", 1000, 700}),
-                         CaseName<ChangedKeyCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FastPathChangedKey,
+    testing::Values(ChangedKeyCase{"Grown", 1000, 1600}, ChangedKeyCase{"Shrunk", 1000, 700},
+                    ChangedKeyCase{"SameSizeOtherBytes", 1000, 1000},
+                    ChangedKeyCase{"KeptToReadOnEveryPass", 1000, KeptKeyLimit + 1},
+                    ChangedKeyCase{"ReadOnEveryPassToKept", KeptKeyLimit + 1, 1000}),
+    CaseName<ChangedKeyCase>);
+
+// An emptied key file gives no keystream at the next Start.
+TEST(FastPathEmptiedKey, GivesNoKeystreamAtTheNextStart) {
+  const KeyFile file(SampleBytes(1000, 11));
+  KeyStream stream;
+  Open(stream, file.Path());
+  ASSERT_TRUE(Start(stream));
+  file.Write({});
+  EXPECT_FALSE(Start(stream));
+  Close(stream);
+}
 
 // The fixed vector: the name header through NextDelta and the data through
 // the fast path give the fixed enciphered file, and back.

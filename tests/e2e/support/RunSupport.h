@@ -106,6 +106,9 @@ inline void Remove(const Sandbox &sandbox, const std::string &name) {
 // The block unit of both programs, and the block count below which a loop ends.
 inline constexpr uint64_t kBlockSize = 15000;
 inline constexpr uint64_t kShortBlockLimit = 5000;
+// The blocks that move in one read of the input and one write of the output.
+inline constexpr uint64_t kTransferBlocks = 64;
+inline constexpr uint64_t kTransferSize = kTransferBlocks * kBlockSize;
 
 // A key file of a size that wraps within a few blocks; its bytes are not all zero.
 std::string StandardKey();

@@ -60,9 +60,9 @@ TEST_P(WineEmptyAnswer, GivesAFileTheLinuxDecryptorRestores) {
   EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$REPORT.TXT"), plain));
 }
 
-// Standard output that takes nothing (a full device): the first block's
-// write fails, and the report goes to the console, where it is seen, not into
-// the run's data.
+// Standard output that takes nothing (a full device): the first transfer's
+// write fails, after the progress of all its blocks, and the report goes to
+// the console, where it is seen, not into the run's data.
 TEST_P(WineEmptyAnswer, ReportsARunErrorOnTheConsole) {
   const Mode mode = GetParam();
   Sandbox sandbox;
@@ -73,7 +73,7 @@ TEST_P(WineEmptyAnswer, ReportsARunErrorOnTheConsole) {
                                 RunOptions(mode, EmptyAnswer(mode)).StdoutTo("/dev/full"));
   EXPECT_TRUE(WineShows(result, mode,
                         PromptAndEmptyAnswer(mode) + e2e::Encrypting("REPORT.TXT") +
-                            e2e::Progress({33}) + e2e::RunErrorReport(101),
+                            e2e::Progress({33, 67, 100, 100}) + e2e::RunErrorReport(101),
                         101));
 }
 
