@@ -47,9 +47,15 @@ bool CreateRestored(const Match &match, MatchFiles &files, const std::string &ou
       RefuseMatch(match, " would be restored over a file this run has restored.");
       return false;
     }
-    if (CreateOutput(files, outputName,
-                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace))
+    OutputStart start =
+        CreateOutput(files, outputName,
+                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace);
+    if (start == OutputStart::Created)
       return true;
+    if (start == OutputStart::CannotReplace) {
+      RefuseMatch(match, " was not restored: its output name cannot be replaced.");
+      return false;
+    }
   }
   RefuseMatch(match, " would be restored over something that is not a regular file.");
   return false;
@@ -111,8 +117,7 @@ void DecryptMatch(const Match &match) {
     if (n < ShortBlockLimit)
       break;
   }
-  if (headerDone &&
-      PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))
+  if (headerDone && PublishOutput(match, files, "restored"))
     gRestored.push_back(files.output.id);
   CloseMatch(files);
 }

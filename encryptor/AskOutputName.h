@@ -3,7 +3,7 @@
 #include <string>
 
 #include "front/ProtectedFiles.h"
-#include "platform/File.h"
+#include "platform/Output.h"
 
 // Where the run creates its output, and what it expects to find there.
 struct OutputChoice {

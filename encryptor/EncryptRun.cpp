@@ -53,7 +53,7 @@ void EncryptMatch(const Match &match) {
   }
   // Another program may have taken a free name since it was looked at, or
   // changed an accepted file: the name is taken, as at the existence test.
-  while (!CreateOutput(files, output.name, output.creation))
+  while (CreateOutput(files, output.name, output.creation) != OutputStart::Created)
     output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 
@@ -73,7 +73,7 @@ void EncryptMatch(const Match &match) {
     if (count < ShortBlockLimit)
       break;
   }
-  PublishOutput(match, files, " was not encrypted: its output name was taken meanwhile.");
+  PublishOutput(match, files, "encrypted");
   CloseMatch(files);
 }
 

@@ -32,33 +32,34 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
   return true;
 }
 
-namespace {
-
-// False for a name that no longer holds what the output expects; any other
-// failure ends the program.
-bool UnlessTaken(int number) {
-  if (number == sys::kErrorFileExists)
-    return false;
-  if (number != 0)
-    sys::RunError(number);
-  return true;
-}
-
-} // namespace
-
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
   // Standard output carries the run's data from here on: a report there would
   // land in the middle of it.
   if (outputName.empty())
     sys::SendRunErrorsToConsole();
-  return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output));
+  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output);
+  if (number == sys::kErrorFileExists)
+    return OutputStart::Taken;
+  if (number == sys::kErrorCannotReplace)
+    return OutputStart::CannotReplace;
+  if (number != 0)
+    sys::RunError(number);
+  return OutputStart::Created;
 }
 
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal) {
-  if (UnlessTaken(sys::TryPublishOutput(files.output, files.input)))
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done) {
+  int number = sys::TryPublishOutput(files.output, files.input);
+  if (number == 0)
     return true;
+  if (number != sys::kErrorFileExists && number != sys::kErrorCannotReplace)
+    sys::RunError(number);
   sys::ConsoleWriteLineEnd(); // after the progress line
-  RefuseMatch(match, refusal);
+  sys::ConsoleWriteName(match.foundName);
+  sys::ConsoleWrite(" was not ");
+  sys::ConsoleWrite(done);
+  sys::ConsoleWrite(number == sys::kErrorFileExists ? ": its output name was taken meanwhile."
+                                                    : ": its output name cannot be replaced.");
+  sys::ConsoleWriteLineEnd();
   return false;
 }
 
@@ -76,7 +77,8 @@ void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
 
 void CloseMatch(MatchFiles &files) {
   Close(files.stream);
-  sys::DiscardOutput(files.output);
+  if (int number = sys::DiscardOutput(files.output); number != 0)
+    sys::RunError(number);
   sys::Close(files.input);
 }
 

@@ -11,6 +11,7 @@
 
 #include "cipher/KeyStream.h"
 #include "platform/File.h"
+#include "platform/Output.h"
 
 // One match of a run's search.
 struct Match {
@@ -41,19 +42,27 @@ void ForEachMatch(const std::string &argument, const std::string &keyFileName,
 // empty key file ends the program with its message, before any output exists.
 bool OpenInputAndKey(const Match &match, MatchFiles &files);
 
+// How the output's creation went.
+enum class OutputStart {
+  Created,
+  Taken,         // the name no longer holds what `creation` expects
+  CannotReplace, // the system would not let this user replace the file there
+};
+
 // Creates the output for its name (the empty name: standard output), with the
 // input's permission bits at most, as sys::TryCreateOutput does: it grows in a
 // file of the run's own, and the name keeps what it holds until PublishOutput.
-// False, with nothing created, when the name no longer holds what `creation`
-// expects; each run decides what then. Any other failure ends the program.
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
+// Anything but Created leaves nothing created; each run decides what then.
+// Any other failure ends the program.
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
 
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name
-// meanwhile, or put a directory under a replaced one): the output is dropped,
-// nothing under the name is touched, and the match is refused with the
-// message, on a line of its own.
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal);
+// meanwhile, or put anything but the accepted file under a replaced one) or
+// the system refuses to replace it now: the output is dropped, what stands
+// under the name is left whole, and the match is refused on a line of its
+// own: the found name, " was not ", the `done` word ("encrypted") and why.
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done);
 
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);

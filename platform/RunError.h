@@ -20,8 +20,11 @@ constexpr int kErrorPathNotFound = 3;
 constexpr int kErrorTooManyFiles = 4;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorInvalidHandle = 6;
-// A name that TryCreate found other than it was told to expect.
+// A name that an output found other than it was told to expect.
 constexpr int kErrorFileExists = 80;
+// A file that the system would not let this user replace (a sticky
+// directory, a file held open without delete sharing): the match is refused.
+constexpr int kErrorCannotReplace = 82;
 constexpr int kErrorFileNotOpen = 103;
 // Every failure that has no number of its own.
 constexpr int kErrorOther = 100;

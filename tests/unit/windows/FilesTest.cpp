@@ -12,6 +12,7 @@
 
 #include "platform/DirSearch.h"
 #include "platform/File.h"
+#include "platform/Output.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
