@@ -51,9 +51,9 @@ bool NamesDevice(const std::string &name);
 // What makes a file itself, whatever its names: the device or volume and the
 // file's number on it, and what tells it from a file that had that number
 // before it (a file system reuses the numbers of removed files): on Linux its
-// birth time and generation where the file system keeps them; Windows' file
-// index carries a sequence number of its own. 0 where unknown, which then
-// matches any.
+// birth time and generation where the file system keeps them; on Windows its
+// creation time (NTFS's index carries a sequence number too, wine's does
+// not). 0 where unknown, which then matches any.
 struct FileId {
   uint64_t volume = 0;
   uint64_t index = 0;

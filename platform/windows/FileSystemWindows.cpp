@@ -183,7 +183,10 @@ bool IdentityOf(const std::string &name, FileId &id) {
   if (name.empty() || !InformationOf(name, info))
     return false;
   id = FileId{info.dwVolumeSerialNumber,
-              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0, 0};
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+              (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                  info.ftCreationTime.dwLowDateTime,
+              0};
   return true;
 }
 

@@ -30,9 +30,14 @@ HANDLE OpenEntry(const std::wstring &name, DWORD access) {
                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The creation time tells a file from one that had its index before, where
+// the file system reuses indexes without a sequence number (wine's, on Linux).
 FileId IdentityFrom(const BY_HANDLE_FILE_INFORMATION &info) {
   return FileId{info.dwVolumeSerialNumber,
-                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0, 0};
+                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                    info.ftCreationTime.dwLowDateTime,
+                0};
 }
 
 // The directory part of a system name, up to its last separator, where the

@@ -3,6 +3,8 @@
 // spellings, the creation test, long paths and the current directory's form.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,6 +185,57 @@ TEST_F(WindowsFiles, OutputsAppearOnlyWhenPublished) {
   fs::create_directory(root_ / "dir" / "was-file");
   EXPECT_EQ(sys::TryPublishOutput(refused, sys::File{}), sys::kErrorFileExists);
   EXPECT_TRUE(fs::is_directory(root_ / "dir" / "was-file"));
+}
+
+// A replaced name is replaced only while it holds the file accepted for it,
+// and a file held open without delete sharing is refused, at the creation
+// test, at the creation and at the publication, with the old file whole.
+TEST_F(WindowsFiles, ReplacesOnlyTheAcceptedFileAndOnlyWhenItMay) {
+  const std::string name = In("dir\\old.cpt");
+  auto contents = [&] {
+    std::ifstream file(root_ / "dir" / "old.cpt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  auto write = [](sys::Output &output) { EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u); };
+
+  // Another file put under the name since it was accepted stays.
+  Write("dir\\old.cpt", "old");
+  sys::Output swapped;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, swapped), 0);
+  write(swapped);
+  fs::remove(root_ / "dir" / "old.cpt");
+  Write("dir\\old.cpt", "theirs");
+  EXPECT_EQ(sys::TryPublishOutput(swapped, sys::File{}), sys::kErrorFileExists);
+  EXPECT_EQ(contents(), "theirs");
+
+  // Held by another program that shares reading and writing but not deletion.
+  auto hold = [&] {
+    return CreateFileW((root_ / "dir" / "old.cpt").wstring().c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(sys::CreationTest(name), sys::kErrorCannotReplace);
+  sys::Output refused;
+  EXPECT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, refused),
+            sys::kErrorCannotReplace);
+  CloseHandle(held);
+
+  // Held only from after the creation: the rename is refused.
+  sys::Output late;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, late), 0);
+  write(late);
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(sys::TryPublishOutput(late, sys::File{}), sys::kErrorCannotReplace);
+  CloseHandle(held);
+  EXPECT_EQ(contents(), "theirs");
+  const std::vector<std::string> expected{"old.cpt"};
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(root_ / "dir"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, expected) << "no own file stays behind";
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {
