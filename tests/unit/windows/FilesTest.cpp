@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -236,6 +238,57 @@ TEST_F(WindowsFiles, ReplacesOnlyTheAcceptedFileAndOnlyWhenItMay) {
   for (const auto &entry : fs::directory_iterator(root_ / "dir"))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, expected) << "no own file stays behind";
+}
+
+// A new file would take its directory's inherited access list; a replacing
+// one keeps the old file's, protected from inheritance as it was.
+TEST_F(WindowsFiles, ReplacingOutputKeepsTheAccessList) {
+  const std::string name = In("dir\\private.cpt");
+  Write("dir\\private.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "private.cpt").wstring();
+  // Only the owner may read and write it.
+  EXPLICIT_ACCESSW owner{};
+  owner.grfAccessPermissions = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+  owner.grfAccessMode = SET_ACCESS;
+  owner.grfInheritance = NO_INHERITANCE;
+  owner.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  owner.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  wchar_t creator[] = L"CURRENT_USER";
+  owner.Trustee.ptstrName = creator;
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &owner, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, acl, nullptr);
+  LocalFree(acl);
+  auto aces = [&](std::vector<wchar_t> &at, bool &protectedList) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(at.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+      return -1;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    protectedList = (control & SE_DACL_PROTECTED) != 0;
+    const int count = dacl == nullptr ? -1 : static_cast<int>(dacl->AceCount);
+    LocalFree(descriptor);
+    return count;
+  };
+  bool wasProtected = false;
+  if (set != ERROR_SUCCESS || aces(path, wasProtected) != 1 || !wasProtected)
+    GTEST_SKIP() << "this file system keeps no access lists (" << set << ", "
+                 << aces(path, wasProtected) << ")";
+
+  sys::Output output;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, output), 0);
+  EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u);
+  ASSERT_EQ(sys::TryPublishOutput(output, sys::File{}), 0);
+  bool isProtected = false;
+  EXPECT_EQ(aces(path, isProtected), 1);
+  EXPECT_TRUE(isProtected);
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {
