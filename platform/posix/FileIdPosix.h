@@ -57,9 +57,16 @@ inline void AddGeneration(int fd, FileId &id) {
 
 // The identity of an open file, generation included.
 inline bool IdentityOfDescriptor(int fd, FileId &id) {
+#if defined(AT_EMPTY_PATH)
   mode_t mode = 0;
   if (!StatIdentity(fd, "", AT_EMPTY_PATH, id, mode))
     return false;
+#else
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    return false;
+  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0, 0};
+#endif
   AddGeneration(fd, id);
   return true;
 }

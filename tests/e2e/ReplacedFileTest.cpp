@@ -374,6 +374,10 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
 const char *const kStrace = "/usr/bin/strace";
 
 std::string HiddenNamesUnavailable() {
+#if defined(__SANITIZE_ADDRESS__)
+  // (The test is built as the programs are.)
+  return "a sanitized program cannot run without /proc";
+#endif
   if (geteuid() != 0) {
     return "the tests do not run as root, so they cannot hide /proc";
   }
