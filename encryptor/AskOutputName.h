@@ -9,6 +9,8 @@
 struct OutputChoice {
   std::string name; // the empty name: standard output
   sys::Creation creation = sys::Creation::New;
+  // Replace: the file the prompt accepted, the only one the run replaces.
+  sys::FileId accepted;
 };
 
 // Asks for another output name when the default one is taken, until the user

@@ -23,7 +23,7 @@ struct Buffers {
 OutputChoice ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
                               const ProtectedFiles &protectedFiles) {
   if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing)
-    return {defaultOutputName, sys::Creation::New};
+    return {defaultOutputName, sys::Creation::New, {}};
   return AskOutputName(argument, defaultOutputName, protectedFiles);
 }
 
@@ -53,7 +53,7 @@ void EncryptMatch(const Match &match) {
   }
   // Another program may have taken a free name since it was looked at, or
   // changed an accepted file: the name is taken, as at the existence test.
-  while (CreateOutput(files, output.name, output.creation) != OutputStart::Created)
+  while (CreateOutput(files, output.name, output.creation, output.accepted) != OutputStart::Created)
     output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 

@@ -32,12 +32,13 @@ bool OpenInputAndKey(const Match &match, MatchFiles &files) {
   return true;
 }
 
-OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation) {
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                         const sys::FileId &expected) {
   // Standard output carries the run's data from here on: a report there would
   // land in the middle of it.
   if (outputName.empty())
     sys::SendRunErrorsToConsole();
-  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output);
+  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output, expected);
   if (number == sys::kErrorFileExists)
     return OutputStart::Taken;
   if (number == sys::kErrorCannotReplace)

@@ -54,7 +54,9 @@ enum class OutputStart {
 // file of the run's own, and the name keeps what it holds until PublishOutput.
 // Anything but Created leaves nothing created; each run decides what then.
 // Any other failure ends the program.
-OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation);
+// With `expected`, a replaced name must still hold that file (TryCreateOutput).
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                         const sys::FileId &expected = {});
 
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name

@@ -27,7 +27,8 @@ int ExpectedThere(const NameState &state, Creation creation) {
 
 } // namespace
 
-int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output) {
+int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output,
+                    const FileId &expected) {
   output = Output{};
   output.name = name;
   output.creation = creation;
@@ -41,6 +42,8 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
     return number;
   if (int number = ExpectedThere(state, creation); number != 0)
     return number;
+  if (creation == Creation::Replace && expected.index != 0 && !(state.id == expected))
+    return kErrorFileExists;
   output.accepted = state.id;
   // An ending between the creation and the mark would leave a hidden file
   // behind: it waits until the file is marked.
@@ -89,11 +92,18 @@ int DiscardOutput(Output &output) {
 }
 
 int CreationTest(const std::string &name) {
+  FileId accepted;
+  return CreationTest(name, accepted);
+}
+
+int CreationTest(const std::string &name, FileId &accepted) {
+  accepted = FileId{};
   if (name.empty())
     return 0;
   NameState state;
   if (int number = LookAtName(name, state); number != 0)
     return number;
+  accepted = state.id;
   if (state.kind == EntryKind::Other)
     return kErrorFileExists;
   if (state.kind == EntryKind::RegularFile && state.replaceRefusal != 0)

@@ -40,11 +40,14 @@ struct Output {
 // more accessible than the file it replaces, to anyone: it takes that file's
 // protections (OwnFile.h, TryTakeProtections) and at most `like`'s bits.
 // kErrorFileExists when the name does not hold what `creation` expects: any
-// entry for New; for Replace no entry, or one that is no regular file.
+// entry for New; for Replace no entry, one that is no regular file, or
+// another file than `expected` where that is given (the file a prompt
+// accepted; an identity of zeros takes whatever file is there).
 // kErrorCannotReplace when the system would not let this user replace the
 // file there. Any other failure (the directory refuses new files) is its
 // error number. Until published or discarded, an ending removes the own file.
-int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output);
+int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output,
+                    const FileId &expected = {});
 
 // Starts the complete output's write to the disk (without waiting for it),
 // gives it the modification time of `like`, then its name in one step: a free
@@ -66,6 +69,8 @@ int DiscardOutput(Output &output);
 // this user may not replace). Creates, opens and removes nothing under the name
 // itself: it looks at the name and probes with a file of the run's own in its
 // directory, which no ending leaves behind.
+// `accepted` is the file it found there, for TryCreateOutput to expect.
 int CreationTest(const std::string &name);
+int CreationTest(const std::string &name, FileId &accepted);
 
 } // namespace sys

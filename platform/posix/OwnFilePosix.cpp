@@ -75,6 +75,23 @@ bool EntryIdentity(const std::string &name, FileId &id, mode_t &mode) {
   return StatIdentity(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, id, mode);
 }
 
+// The same, with a regular file's generation, which only an open file tells:
+// it is opened for reading only, never through a link, and closed again. A
+// file this user may not read is known without it.
+bool FileIdentity(const std::string &name, FileId &id, mode_t &mode) {
+  if (!EntryIdentity(name, id, mode))
+    return false;
+  if (S_ISREG(mode)) {
+    int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileId opened;
+    if (fd >= 0 && IdentityOfDescriptor(fd, opened) && opened == id)
+      id = opened;
+    if (fd >= 0)
+      close(fd);
+  }
+  return true;
+}
+
 // Whether the hidden name still names the run's own file: another program may
 // have put a file of its own there, which is never published or removed.
 bool HiddenHoldsOwn(const Output &output) {
@@ -205,7 +222,7 @@ int LookAtName(const std::string &name, NameState &state) {
   if (name.find('\0') != std::string::npos)
     return kErrorInvalidName;
   mode_t mode = 0;
-  if (!EntryIdentity(name, state.id, mode)) {
+  if (!FileIdentity(name, state.id, mode)) {
     state.id = FileId{};
     // Free; a missing directory is the own file's failure to tell.
     return errno == ENOENT ? 0 : ErrorNumberForName(errno, name);
@@ -378,7 +395,7 @@ int TryNameReplacing(Output &output) {
   if (renameat2(AT_FDCWD, own, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
     FileId displaced;
     mode_t mode = 0;
-    const bool accepted = EntryIdentity(output.ownName, displaced, mode) && S_ISREG(mode) &&
+    const bool accepted = FileIdentity(output.ownName, displaced, mode) && S_ISREG(mode) &&
                           displaced == output.accepted && NameHoldsOwn(output);
     if (!accepted) {
       renameat2(AT_FDCWD, own, AT_FDCWD, name, RENAME_EXCHANGE);

@@ -269,9 +269,11 @@ TEST_P(CreationTestProbeName, IsOnlyLookedAt) {
   EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered()));
   const std::string calls = ReadOutside(log);
   std::filesystem::remove(log);
-  // Looks (stat, access), and the publication's link or exchange, only.
-  static const std::regex touch(R"(^(openat|open|creat|unlink|unlinkat|truncate|mknodat)\()",
-                                std::regex::multiline);
+  // Looks (stat, access, an open for reading), and the publication's link or
+  // exchange, only.
+  static const std::regex touch(
+      R"(^((openat|open)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)|(creat|unlink|unlinkat|truncate|mknodat)\())",
+      std::regex::multiline);
   EXPECT_FALSE(std::regex_search(calls, touch)) << calls;
   EXPECT_NE(calls.find("NEW.cpt"), std::string::npos) << "the trace saw nothing of the name";
 }
