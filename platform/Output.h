@@ -66,9 +66,9 @@ int DiscardOutput(Output &output);
 
 // 0 when an output could be created and published under the name, otherwise
 // the error number its creation would fail with (kErrorCannotReplace for a file
-// this user may not replace). Creates, opens and removes nothing under the name
-// itself: it looks at the name and probes with a file of the run's own in its
-// directory, which no ending leaves behind.
+// this user may not replace). Creates, opens for writing and removes nothing
+// under the name itself: it looks at the name and probes with a file of the
+// run's own in its directory, which no ending leaves behind.
 // `accepted` is the file it found there, for TryCreateOutput to expect.
 int CreationTest(const std::string &name);
 int CreationTest(const std::string &name, FileId &accepted);

@@ -23,7 +23,9 @@ struct NameState {
 
 // 0, or the error number of a name that cannot be looked up at all (too long,
 // not text the system takes, below something that is no directory, in a
-// directory that is missing). A name that is simply free is Missing, 0.
+// directory that is missing). A name that is simply free is Missing, 0. A
+// regular file may be opened for reading (Linux: its generation), never for
+// writing.
 int LookAtName(const std::string &name, NameState &state);
 
 // The program's standard output, as an output's file.
