@@ -56,9 +56,15 @@ bool CreateRestored(const DecryptState &run, const Match &match, MatchFiles &fil
       RefuseMatch(match, " would be restored over a file this run has restored.");
       return false;
     }
-    if (CreateOutput(files, outputName,
-                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace))
+    OutputStart start =
+        CreateOutput(files, outputName,
+                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace);
+    if (start == OutputStart::Created)
       return true;
+    if (start == OutputStart::CannotReplace) {
+      RefuseMatch(match, " was not restored: its output name cannot be replaced.");
+      return false;
+    }
   }
   RefuseMatch(match, " would be restored over something that is not a regular file.");
   return false;
@@ -147,8 +153,7 @@ void DecryptMatch(DecryptState &run, const Match &match) {
     if (stored != count)
       StopOnShortWrite();
   }
-  if (headerDone &&
-      PublishOutput(match, files, " was not restored: its output name was taken meanwhile."))
+  if (headerDone && PublishOutput(match, files, "restored"))
     run.restored.push_back(files.output.id);
   CloseMatch(files);
 }

@@ -9,7 +9,7 @@ namespace {
 
 // False when the answer is refused; otherwise how the run creates the output.
 bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
-                sys::Creation &creation) {
+                OutputChoice &choice) {
   if (WritesOver(answer, protectedFiles))
     return false;
   // The empty name is standard output; raw enciphered bytes on a terminal
@@ -22,9 +22,10 @@ bool Acceptable(const std::string &answer, const ProtectedFiles &protectedFiles,
   if (sys::NamesDevice(answer))
     return false;
   sys::EntryKind kind = sys::KindOfEntry(answer);
-  if (kind == sys::EntryKind::Other || sys::CreationTest(answer) != 0)
+  if (kind == sys::EntryKind::Other || sys::CreationTest(answer, choice.accepted) != 0)
     return false;
-  creation = kind == sys::EntryKind::RegularFile ? sys::Creation::Replace : sys::Creation::New;
+  choice.creation =
+      kind == sys::EntryKind::RegularFile ? sys::Creation::Replace : sys::Creation::New;
   return true;
 }
 
@@ -41,8 +42,9 @@ OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
     // A line longer than any the keyboard lets the user type came from a
     // file or a program; cut short, it would name some other file.
     if (typed.size() <= sys::kMaxLineBytes) {
-      OutputChoice choice{typed == argument ? defaultOutputName : sys::TypedName(typed)};
-      if (Acceptable(choice.name, protectedFiles, choice.creation))
+      OutputChoice choice{
+          typed == argument ? defaultOutputName : sys::TypedName(typed), sys::Creation::New, {}};
+      if (Acceptable(choice.name, protectedFiles, choice))
         return choice;
     }
     sys::ConsoleWriteLineEnd();

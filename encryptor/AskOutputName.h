@@ -3,12 +3,14 @@
 #include <string>
 
 #include "front/ProtectedFiles.h"
-#include "platform/File.h"
+#include "platform/Output.h"
 
 // Where the run creates its output, and what it expects to find there.
 struct OutputChoice {
   std::string name; // the empty name: standard output
   sys::Creation creation = sys::Creation::New;
+  // Replace: the file the prompt accepted, the only one the run replaces.
+  sys::FileId accepted;
 };
 
 // Asks for another output name when the default one is taken, until the user

@@ -32,7 +32,7 @@ struct EncryptState {
 bool ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
                       const ProtectedFiles &protectedFiles, OutputChoice &output) {
   if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing) {
-    output = {defaultOutputName, sys::Creation::New};
+    output = {defaultOutputName, sys::Creation::New, {}};
     return false;
   }
   output = AskOutputName(argument, defaultOutputName, protectedFiles);
@@ -69,7 +69,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
   }
   // Another program may have taken a free name since it was looked at, or
   // changed an accepted file: the name is taken, as at the existence test.
-  while (!CreateOutput(files, output.name, output.creation))
+  while (CreateOutput(files, output.name, output.creation, output.accepted) != OutputStart::Created)
     output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
   ShowMatchLine("Encrypting ", match);
 
@@ -101,7 +101,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
     }
     WriteBlock(files, buffers.output, count);
   }
-  PublishOutput(match, files, " was not encrypted: its output name was taken meanwhile.");
+  PublishOutput(match, files, "encrypted");
   CloseMatch(files);
 }
 

@@ -84,35 +84,33 @@ void StartKey(const Match &match, MatchFiles &files) {
     StopOnEmptyKey(match.keyPath);
 }
 
-namespace {
-
-// False for a name that no longer holds what the output expects; any other
-// failure ends the program.
-bool UnlessTaken(int number, sys::SourcePlace where) {
-  if (number == sys::kErrorFileExists)
-    return false;
-  if (number != 0)
-    sys::RunError(number, where);
-  return true;
-}
-
-} // namespace
-
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
-                  sys::SourcePlace where) {
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                         const sys::FileId &expected, sys::SourcePlace where) {
   // Standard output carries the run's data from here on: a report there would
   // land in the middle of it.
   if (outputName.empty())
     sys::SendRunErrorsToConsole();
-  return UnlessTaken(sys::TryCreateOutput(outputName, creation, files.input, files.output), where);
+  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output, expected);
+  if (number == sys::kErrorFileExists)
+    return OutputStart::Taken;
+  if (number == sys::kErrorCannotReplace)
+    return OutputStart::CannotReplace;
+  if (number != 0)
+    sys::RunError(number, where);
+  return OutputStart::Created;
 }
 
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal,
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done,
                    sys::SourcePlace where) {
-  if (UnlessTaken(sys::TryPublishOutput(files.output, files.input), where))
+  int number = sys::TryPublishOutput(files.output, files.input);
+  if (number == 0)
     return true;
-  sys::ConsoleWriteLineEnd(); // after the progress line
-  RefuseMatch(match, refusal);
+  if (number != sys::kErrorFileExists && number != sys::kErrorCannotReplace)
+    sys::RunError(number, where);
+  // After the progress line, on a line of its own.
+  sys::ConsoleWrite("\n" + sys::ShownName(match.foundName) + " was not " + std::string(done) +
+                    (number == sys::kErrorFileExists ? ": its output name was taken meanwhile.\n"
+                                                     : ": its output name cannot be replaced.\n"));
   return false;
 }
 
@@ -136,7 +134,8 @@ void StopOnShortWrite() {
 }
 
 void CloseMatch(MatchFiles &files) {
-  sys::DiscardOutput(files.output);
+  if (int number = sys::DiscardOutput(files.output); number != 0)
+    sys::RunError(number);
   sys::Close(files.input);
 }
 

@@ -13,6 +13,7 @@
 #include "front/Program.h"
 #include "platform/DirSearch.h"
 #include "platform/File.h"
+#include "platform/Output.h"
 #include "platform/SourcePlace.h"
 
 // One match of a run's search.
@@ -66,22 +67,31 @@ bool ReopenChangedInput(const Match &match, MatchFiles &files);
 // its message, before any output exists.
 void StartKey(const Match &match, MatchFiles &files);
 
+// How the output's creation went.
+enum class OutputStart {
+  Created,
+  Taken,         // the name no longer holds what `creation` expects
+  CannotReplace, // the system would not let this user replace the file there
+};
+
 // Creates the output for its name (the empty name: standard output), with the
 // input's permission bits at most, as sys::TryCreateOutput does: it grows in a
 // file of the run's own, and the name keeps what it holds until PublishOutput.
-// False, with nothing created, when the name no longer holds what `creation`
-// expects; each run decides what then. Any other failure ends the program
-// with the report at the caller's place.
-bool CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
-                  sys::SourcePlace where = sys::SourcePlace::Current());
+// Anything but Created leaves nothing created; each run decides what then.
+// Any other failure ends the program with the report at the caller's place.
+// With `expected`, a replaced name must still hold that file (TryCreateOutput).
+OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
+                         const sys::FileId &expected = {},
+                         sys::SourcePlace where = sys::SourcePlace::Current());
 
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name
-// meanwhile, or put a directory under a replaced one): the output is dropped,
-// nothing under the name is touched, and the match is refused with the
-// message, on a line of its own. Any other failure ends the program with the
-// report at the caller's place.
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view refusal,
+// meanwhile, or put anything but the accepted file under a replaced one) or
+// the system refuses to replace it now: the output is dropped, what stands
+// under the name is left whole, and the match is refused on a line of its
+// own: the found name, " was not ", the `done` word ("encrypted") and why.
+// Any other failure ends the program with the report at the caller's place.
+bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done,
                    sys::SourcePlace where = sys::SourcePlace::Current());
 
 // A line end, then the action ("Encrypting ") and the found name on a line.

@@ -4,7 +4,7 @@
 
 #include "platform/DirList.h"
 #include "platform/ErrorNumbers.h"
-#include "platform/HiddenName.h"
+#include "platform/OwnName.h"
 #include "platform/Path.h"
 
 namespace sys {
@@ -47,8 +47,7 @@ int FindFirst(const std::string &pattern, DirSearch &search) {
   if (status != 0)
     return status;
   // Another run's output under way is no file of the user's yet.
-  std::erase_if(search.matches,
-                [](const std::string &name) { return IsUnfinishedOutputName(name); });
+  std::erase_if(search.matches, [](const std::string &name) { return IsOwnOutputName(name); });
   std::sort(search.matches.begin(), search.matches.end());
   return Advance(search);
 }

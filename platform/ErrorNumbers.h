@@ -15,6 +15,9 @@ constexpr int kErrorSharingViolation = 32;
 // A name that TryCreateOutput or TryPublishOutput found other than it was
 // told to expect: taken since it was free, or no longer a regular file.
 constexpr int kErrorFileExists = 80;
+// A file that the system would not let this user replace (a sticky
+// directory, a file held open without delete sharing): the match is refused.
+constexpr int kErrorCannotReplace = 82;
 constexpr int kErrorFileNotOpen = 103;
 // Every failure that has no number of its own.
 constexpr int kErrorOther = 100;

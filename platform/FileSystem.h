@@ -1,10 +1,10 @@
 // The file system of the system the program runs on: opening, the kinds and
-// identities of entries, the output's own file and its publication, and the
-// byte transfers that the records of File.h are made of. Each system
+// identities of entries, and the byte transfers that the records of File.h
+// and the outputs of Output.h are made of. Each system
 // implements every function here, and only these (platform/README.md).
 //
 // The empty name means standard input (TryOpenExisting) or standard output
-// (TryCreateOutput). The Try forms return the error number (0 for success);
+// (StandardOutputFile, OwnFile.h). The Try forms return the error number (0 for success);
 // nothing here ends the program.
 #pragma once
 
@@ -44,12 +44,23 @@ EntryKind KindOfEntry(const std::string &name);
 bool NamesDevice(const std::string &name);
 
 // What makes a file itself, whatever its names: the device or volume and the
-// file's number on it.
+// file's number on it, and what tells it from a file that had that number
+// before it (a file system reuses the numbers of removed files): on Linux its
+// birth time and generation where the file system keeps them; on Windows its
+// creation time (NTFS's index carries a sequence number too, wine's does
+// not). 0 where unknown, which then matches any.
 struct FileId {
   uint64_t volume = 0;
   uint64_t index = 0;
-  bool operator==(const FileId &) const = default;
+  uint64_t birth = 0;
+  uint64_t generation = 0;
 };
+
+inline bool operator==(const FileId &a, const FileId &b) {
+  auto agree = [](uint64_t x, uint64_t y) { return x == 0 || y == 0 || x == y; };
+  return a.volume == b.volume && a.index == b.index && agree(a.birth, b.birth) &&
+         agree(a.generation, b.generation);
+}
 
 // The identity of the file the name designates, through any spelling, path or
 // link; false when there is none.
@@ -80,61 +91,8 @@ bool StampOf(const std::string &name, FileStamp &stamp);
 [[nodiscard]] int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
                                   File &file, FileStamp *stamp = nullptr);
 
-// What an output expects to find under its name.
-enum class Creation {
-  New,     // no entry: the name is taken only if it is still free when published
-  Replace, // a regular file, whose entry is replaced when published
-};
-
-// An output under way. A file is written into a file of the run's own in the
-// directory of its name, which no other name reaches (or a hidden name of the
-// run's own where the system gives no such file), and takes its name only
-// when it is complete: until then the name holds what it held, and a failure
-// or an ending leaves nothing behind. Standard output is written as it comes.
-struct Output {
-  File file;
-  std::string name; // where it is published; empty: standard output
-  Creation creation = Creation::New;
-  // The hidden name of the unpublished file, where the system gives it one.
-  std::string ownName;
-  // Once published: the identity of the file under the name.
-  FileId id;
-};
-
-// Makes the output's own file, to be written whole and then published under
-// `name` (the empty name: standard output). A new output takes at most the
-// permission bits of `like` (the umask still applies); a replaced one keeps
-// the bits of the file it replaces that `like` has too. kErrorFileExists when
-// the name no longer holds what `creation` expects: any entry for New; for
-// Replace no entry, or one that is no regular file. Any other failure (the
-// directory refuses new files, a read-only file to replace) is its error
-// number. Until published or discarded, an ending removes the own file.
-[[nodiscard]] int TryCreateOutput(const std::string &name, Creation creation, const File &like,
-                                  Output &output);
-
-// Gives the complete output the modification time of `like`, then its name in
-// one step: a free name without ever replacing anything, a replaced name by
-// replacing its entry only, so that no file under it is opened or changed.
-// kErrorFileExists when the name no longer takes it (taken since it was free;
-// a directory since it was a file): the own file is discarded and nothing
-// under the name is touched. Closes the output either way; a published file
-// leaves its identity in the output.
-[[nodiscard]] int TryPublishOutput(Output &output, const File &like);
-
-// Closes and removes the unpublished own file; the name is left as it is.
-void DiscardOutput(Output &output);
-
 // Whether the open file is a regular file, not a device, FIFO or directory.
 bool IsRegularFile(const File &file);
-
-// 0 when an output could be created and published under the name, otherwise
-// the error number its creation would fail with. Neither creates nor empties
-// anything that stays, even when an ending interrupts it. A free name is
-// taken by a probe file that goes again at once; for an existing file, the
-// run's own file is made beside it and removed, and the file itself is only
-// asked whether this user may write it (POSIX) or opened for writing, never
-// through a link, and closed again (Windows).
-[[nodiscard]] int CreationTest(const std::string &name);
 
 // True when both names exist and designate the same file, through any spelling,
 // path or link. The empty name is standard output, as TryCreateOutput takes it;

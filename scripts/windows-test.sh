@@ -118,7 +118,7 @@ for program in encryptor/kestrix decryptor/dekestrix; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u | paste -sd ' ')
   for dll in $dlls; do
     case ${dll^^} in
-    KERNEL32.DLL | MSVCRT.DLL | USER32.DLL | SHELL32.DLL) ;;
+    KERNEL32.DLL | MSVCRT.DLL | USER32.DLL | SHELL32.DLL | ADVAPI32.DLL) ;;
     *) fail "$exe needs $dll, which Windows does not have" ;;
     esac
   done

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Ending.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/File.h"
 #include "platform/windows/ErrorNumbersWindows.h"
@@ -109,183 +108,13 @@ EntryKind KindOfEntry(const std::string &name) {
 
 namespace {
 
-// A reparse point (a link) at the name is opened as itself, never followed.
-constexpr DWORD kOutputFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-
 bool IsRegularHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
-// The directory part of a system name, up to its last separator, where the
-// output's own file is made: both then lie on one volume.
-std::wstring DirectoryOf(const std::wstring &name) {
-  size_t last = name.find_last_of(L"\\/:");
-  return last == std::wstring::npos ? std::wstring() : name.substr(0, last + 1);
-}
-
-// A name no other run picks, hidden from a plain listing: 64 bits of the
-// clock, the process and a counter; CREATE_NEW decides, not the bits.
-std::wstring HiddenEntry() {
-  static uint64_t counter = 0;
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  uint64_t bits = static_cast<uint64_t>(now.QuadPart) * 0x9E3779B97F4A7C15u ^
-                  (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
-                  (++counter * 0xBF58476D1CE4E5B9u);
-  wchar_t entry[] = L".kestrix-0000000000000000.part";
-  for (int i = 0; i < 16; ++i)
-    entry[9 + i] = L"0123456789abcdef"[(bits >> (60 - 4 * i)) & 0xF];
-  return entry;
-}
-
-constexpr int kHiddenNameTries = 64;
-
-bool SetDeleteOnClose(HANDLE handle, bool remove) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = remove ? TRUE : FALSE;
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                    sizeof disposition) != 0;
-}
-
-// The run's own file: a hidden name of its own, shared with no other opener,
-// and marked to go when its last handle closes, so that a crash, a kill, the
-// break or a program that waits on the file leaves nothing of it.
-int CreateOwnFile(const std::wstring &name, HANDLE &handle) {
-  const std::wstring directory = DirectoryOf(name);
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int tries = 0; tries < kHiddenNameTries && error == ERROR_FILE_EXISTS; ++tries) {
-    const std::wstring own = directory + HiddenEntry();
-    handle = OpenNamed(own, GENERIC_WRITE | DELETE, 0, CREATE_NEW,
-                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (handle != INVALID_HANDLE_VALUE) {
-      if (SetDeleteOnClose(handle, true))
-        return 0;
-      error = GetLastError();
-      CloseHandle(handle);
-      DeleteFileW(own.c_str());
-      handle = INVALID_HANDLE_VALUE;
-      return ErrorNumberFor(error);
-    }
-    error = GetLastError();
-  }
-  return ErrorNumberFor(error);
-}
-
 } // namespace
-
-// Windows files carry no permission bits to take from `like`; the read-only
-// attribute is not copied, so the output stays writable for the next run.
-int TryCreateOutput(const std::string &name, Creation creation, const File &, Output &output) {
-  output = Output{};
-  output.name = name;
-  output.creation = creation;
-  if (name.empty()) {
-    output.file = File{Kept(GetStdHandle(STD_OUTPUT_HANDLE)), 1, true};
-    return 0;
-  }
-  std::wstring wide;
-  if (!SystemName(name, wide))
-    return kErrorInvalidName;
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    // A name that cannot be, or lies below no directory, fails here, before
-    // anything is written.
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND || creation == Creation::Replace)
-      return error == ERROR_FILE_NOT_FOUND ? kErrorFileExists : ErrorNumberFor(error);
-  } else if (creation == Creation::New) {
-    return kErrorFileExists;
-  } else {
-    constexpr DWORD kNotRegular =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((attributes & kNotRegular) != 0)
-      return kErrorFileExists;
-    // A read-only file is not replaced, as it could not be emptied either.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-      return kErrorAccessDenied;
-  }
-  HoldEndingSignals();
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  int number = CreateOwnFile(wide, handle);
-  if (number == 0) {
-    output.file = File{Kept(handle), 1, false};
-    MarkOutputUnderWay(std::string(), output.file);
-  }
-  ReleaseEndingSignals();
-  return number;
-}
-
-int TryPublishOutput(Output &output, const File &like) {
-  if (output.file.standard) {
-    output.file = File{};
-    return 0;
-  }
-  HANDLE handle = Handle(output.file);
-  int number = 0;
-  std::wstring wide, target;
-  if (!SystemName(output.name, wide) || !AbsoluteSystemName(wide, target))
-    number = kErrorInvalidName;
-  if (number != 0) {
-    DiscardOutput(output);
-    return number;
-  }
-  // No longer hidden, and written when the input was.
-  FILE_BASIC_INFO basic{};
-  FILETIME written{};
-  if (IsOpen(like) && GetFileTime(Handle(like), nullptr, nullptr, &written))
-    basic.LastWriteTime.QuadPart = static_cast<LONGLONG>(
-        (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-
-  // The rename by the program's own handle: no other opener can come between,
-  // and a replaced name's old file is never opened.
-  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(record.data());
-  rename->ReplaceIfExists = output.creation == Creation::Replace ? TRUE : FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  target.copy(rename->FileName, target.size());
-  HoldEndingSignals();
-  DWORD error = NO_ERROR;
-  if (!SetDeleteOnClose(handle, false) ||
-      !SetFileInformationByHandle(handle, FileRenameInfo, rename,
-                                  static_cast<DWORD>(record.size()))) {
-    error = GetLastError();
-    SetDeleteOnClose(handle, true);
-  }
-  UnmarkOutputUnderWay();
-  ReleaseEndingSignals();
-  BY_HANDLE_FILE_INFORMATION published{};
-  if (error == NO_ERROR && GetFileInformationByHandle(handle, &published))
-    output.id =
-        FileId{published.dwVolumeSerialNumber,
-               (static_cast<uint64_t>(published.nFileIndexHigh) << 32) | published.nFileIndexLow};
-  Close(output.file);
-  if (error == NO_ERROR)
-    return 0;
-  // Taken since it was free, or a directory since it was a file.
-  DWORD now = GetFileAttributesW(wide.c_str());
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
-      (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) != 0))
-    return kErrorFileExists;
-  return ErrorNumberFor(error);
-}
-
-// The own file goes with its handle.
-void DiscardOutput(Output &output) {
-  if (!IsOpen(output.file))
-    return;
-  if (!output.file.standard) {
-    HoldEndingSignals();
-    SetDeleteOnClose(Handle(output.file), true);
-    UnmarkOutputUnderWay();
-    ReleaseEndingSignals();
-  }
-  Close(output.file);
-}
 
 bool IsRegularFile(const File &file) {
   return IsOpen(file) && IsRegularHandle(Handle(file));
@@ -338,36 +167,6 @@ int WriteSome(const File &file, const void *buffer, size_t wanted, size_t &put) 
   }
   put = count;
   return 0;
-}
-
-int CreationTest(const std::string &name) {
-  if (name.empty())
-    return 0;
-  std::wstring wide;
-  if (!SystemName(name, wide))
-    return kErrorInvalidName;
-  // A file made for the test goes again when its handle closes.
-  HANDLE handle = OpenNamed(wide, GENERIC_WRITE | DELETE, 0, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE);
-  if (handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(handle);
-    return 0;
-  }
-  DWORD error = GetLastError();
-  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-    return ErrorNumberFor(error);
-  // It exists: it is replaced if it opens for writing (no truncation), and
-  // the run's own file can be made beside it.
-  handle = OpenNamed(wide, GENERIC_WRITE, kShareAll, OPEN_EXISTING, kOutputFlags);
-  if (handle == INVALID_HANDLE_VALUE)
-    return LastErrorNumber();
-  CloseHandle(handle);
-  HoldEndingSignals();
-  int number = CreateOwnFile(wide, handle);
-  if (number == 0)
-    CloseHandle(handle);
-  ReleaseEndingSignals();
-  return number;
 }
 
 namespace {
@@ -439,7 +238,10 @@ bool IdentityOf(const std::string &name, FileId &id) {
   if (name.empty() || !InformationOf(name, info))
     return false;
   id = FileId{info.dwVolumeSerialNumber,
-              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+              (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                  info.ftCreationTime.dwLowDateTime,
+              0};
   return true;
 }
 

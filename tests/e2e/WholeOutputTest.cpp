@@ -56,37 +56,69 @@ void LinkKeyOver(const Sandbox &sandbox, const char *name) {
   MakeHardLink(sandbox, "kestrix.exe", name);
 }
 
+// What stands under a name, links and FIFOs as themselves, never opened.
+const std::string kFifoEntry = "<fifo>";
+
+std::string EntryAt(const Sandbox &sandbox, const std::string &name) {
+  struct stat st {};
+  if (lstat(sandbox.PathOf(name).c_str(), &st) != 0) {
+    return "<missing>";
+  }
+  if (S_ISFIFO(st.st_mode)) {
+    return kFifoEntry;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return kDirectoryEntry;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    return LinkEntry(std::filesystem::read_symlink(sandbox.PathOf(name)).string());
+  }
+  return sandbox.ReadFile(name);
+}
+
+void Replace(const Sandbox &sandbox, const char *name, const std::function<void()> &put) {
+  Remove(sandbox, name);
+  put();
+}
+
+// A replaced name is replaced only while it holds the file accepted for it:
+// whatever stands there instead at the publication (a hard link of the key or
+// the input, another program's new file, a link, a FIFO, a directory) stays
+// whole, and the match alone is refused.
 const SwapCase kSwapCases[] = {
-    // A hard link of the key (or of the input) under the replaced name: only
-    // the entry is replaced, so the key keeps every byte.
     {"EncryptorKeyLinkedOverReplacedName", kEncryptor, "R.cpt", true,
-     [](const Sandbox &s) { LinkKeyOver(s, "R.cpt"); }, false, Enciphered()},
+     [](const Sandbox &s) { LinkKeyOver(s, "R.cpt"); }, true, StandardKey()},
     {"DecryptorKeyLinkedOverReplacedName", kDecryptor, "$R.TXT", true,
-     [](const Sandbox &s) { LinkKeyOver(s, "$R.TXT"); }, false, kPlain},
+     [](const Sandbox &s) { LinkKeyOver(s, "$R.TXT"); }, true, StandardKey()},
     {"DecryptorInputLinkedOverReplacedName", kDecryptor, "$R.TXT", true,
-     [](const Sandbox &s) {
-       Remove(s, "$R.TXT");
-       MakeHardLink(s, "R.cpt", "$R.TXT");
-     },
-     false, kPlain},
-    // A directory under the replaced name refuses the match alone.
+     [](const Sandbox &s) { Replace(s, "$R.TXT", [&] { MakeHardLink(s, "R.cpt", "$R.TXT"); }); },
+     true, Enciphered()},
+    {"EncryptorOtherFileOverReplacedName", kEncryptor, "R.cpt", true,
+     [](const Sandbox &s) { Replace(s, "R.cpt", [&] { s.WriteFile("R.cpt", kTheirs); }); }, true,
+     kTheirs},
+    {"DecryptorOtherFileOverReplacedName", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) { Replace(s, "$R.TXT", [&] { s.WriteFile("$R.TXT", kTheirs); }); }, true,
+     kTheirs},
+    {"EncryptorSymlinkOverReplacedName", kEncryptor, "R.cpt", true,
+     [](const Sandbox &s) { Replace(s, "R.cpt", [&] { s.MakeSymlink("kestrix.exe", "R.cpt"); }); },
+     true, LinkEntry("kestrix.exe")},
+    {"DecryptorFifoOverReplacedName", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) { Replace(s, "$R.TXT", [&] { MakeFifo(s, "$R.TXT"); }); }, true,
+     kFifoEntry},
     {"EncryptorDirectoryOverReplacedName", kEncryptor, "R.cpt", true,
-     [](const Sandbox &s) {
-       Remove(s, "R.cpt");
-       s.MakeDirectory("R.cpt");
-     },
-     true, kDirectoryEntry},
+     [](const Sandbox &s) { Replace(s, "R.cpt", [&] { s.MakeDirectory("R.cpt"); }); }, true,
+     kDirectoryEntry},
     {"DecryptorDirectoryOverReplacedName", kDecryptor, "$R.TXT", true,
-     [](const Sandbox &s) {
-       Remove(s, "$R.TXT");
-       s.MakeDirectory("$R.TXT");
-     },
-     true, kDirectoryEntry},
+     [](const Sandbox &s) { Replace(s, "$R.TXT", [&] { s.MakeDirectory("$R.TXT"); }); }, true,
+     kDirectoryEntry},
     // A free name that another program took meanwhile: its file stays.
     {"EncryptorFreeNameTaken", kEncryptor, "R.cpt", false,
      [](const Sandbox &s) { s.WriteFile("R.cpt", kTheirs); }, true, kTheirs},
     {"DecryptorFreeNameTaken", kDecryptor, "$R.TXT", false,
      [](const Sandbox &s) { s.WriteFile("$R.TXT", kTheirs); }, true, kTheirs},
+    // The accepted file itself, changed in place, is still the one accepted.
+    {"DecryptorAcceptedFileChanged", kDecryptor, "$R.TXT", true,
+     [](const Sandbox &s) { s.WriteFile("$R.TXT", kTheirs); }, false, kPlain},
 };
 
 class NameChangedWhileWritten : public testing::TestWithParam<SwapCase> {};
@@ -125,11 +157,7 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
       kStrace, Traced(c.program, input, "inject=" + kNamingCalls + ":delay_enter=700000"),
       RunOptions(Mode::Terminal, script));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
-  if (c.afterwards == kDirectoryEntry) {
-    EXPECT_TRUE(DirectoryHoldsNames(sandbox, {}, c.outputName));
-  } else {
-    EXPECT_TRUE(FileHolds(sandbox, c.outputName, c.afterwards));
-  }
+  EXPECT_EQ(EntryAt(sandbox, c.outputName), c.afterwards);
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, input, "kestrix.exe"}));
   EXPECT_TRUE(placed.Unchanged());
 }
@@ -160,8 +188,9 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
   EXPECT_TRUE(placed.Unchanged());
 }
 
-// The prompt's creation test makes its probe file and removes it as one step:
-// an ending signal that arrives as the probe is made waits until it is gone.
+// The prompt's creation test probes with a file of the run's own in the typed
+// name's directory, made and removed as one step: an ending signal that
+// arrives as the probe is made waits until it is gone.
 TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
   if (std::string why = StraceUnavailable(); !why.empty()) {
     GTEST_SKIP() << why;
@@ -171,16 +200,56 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
   placed.Write("kestrix.exe", StandardKey());
   placed.Write("R.TXT", kPlain);
   placed.Write("R.cpt", kOld);
+  sandbox.MakeDirectory("sub");
   const std::string prompt = PromptFor("R.cpt");
   RunResult result =
       sandbox.Run(kStrace,
-                  {"-qq", "-o", "/dev/null", "-E", kNoLeakCheck, "-P", "NEW.cpt", "-e",
-                   "trace=openat", "-e", "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
-                  RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("NEW.cpt\n")}));
+                  {"-qq", "-o", "/dev/null", "-E", kNoLeakCheck, "-P", "sub/", "-e", "trace=openat",
+                   "-e", "inject=openat:signal=SIGTERM", kEncryptor, "R.TXT"},
+                  RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("sub/NEW.cpt\n")}));
   EXPECT_TRUE(KilledBy(result, SIGTERM));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox, placed.Names()));
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox, {}, "sub"));
   EXPECT_TRUE(placed.Unchanged());
 }
+
+// Nor does the probe create, open or remove anything under the typed name,
+// where another program's file may stand by the time it is made: the name is
+// only looked at until the output takes it.
+class CreationTestProbeName : public testing::TestWithParam<bool> {};
+
+TEST_P(CreationTestProbeName, IsOnlyLookedAt) {
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const bool typedNameExists = GetParam();
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", StandardKey());
+  sandbox.WriteFile("R.TXT", kPlain);
+  sandbox.WriteFile("R.cpt", kOld);
+  if (typedNameExists) {
+    sandbox.WriteFile("NEW.cpt", kOld);
+  }
+  const std::string log = sandbox.Path() + ".trace";
+  RunResult result =
+      sandbox.Run(kStrace,
+                  {"-qq", "-o", log, "-E", kNoLeakCheck, "-P", sandbox.PathOf("NEW.cpt"), "-P",
+                   "NEW.cpt", kEncryptor, "R.TXT"},
+                  RunOptions(Mode::NoTerminal, {WaitFor(PromptFor("R.cpt")), Send("NEW.cpt\n")}));
+  ASSERT_TRUE(ExitedWith(result, 0));
+  EXPECT_TRUE(FileHolds(sandbox, "NEW.cpt", Enciphered()));
+  const std::string calls = ReadOutside(log);
+  std::filesystem::remove(log);
+  // Looks (stat, access, an open for reading), and the publication's link or
+  // exchange, only.
+  static const std::regex touch(
+      R"(^((openat|open)\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)|(creat|unlink|unlinkat|truncate|mknodat)\())",
+      std::regex::multiline);
+  EXPECT_FALSE(std::regex_search(calls, touch)) << calls;
+  EXPECT_NE(calls.find("NEW.cpt"), std::string::npos) << "the trace saw nothing of the name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Publication, CreationTestProbeName, testing::Bool(),
+                         [](const auto &p) { return p.param ? "Existing" : "Free"; });
 
 // ---------------------------------------------------------------------------
 // kill -9 at moments spread over a long file: the name holds nothing new, or

@@ -4,8 +4,8 @@
 // rules and error numbers have their tables in unit/posix and unit/windows.
 #include <gtest/gtest.h>
 
-#include "platform/HiddenName.h"
 #include "platform/Number.h"
+#include "platform/OwnName.h"
 #include "platform/RunError.h"
 #include "platform/Wildcard.h"
 
@@ -94,7 +94,7 @@ TEST(HiddenName, IsTheUnfinishedOutputsFormOnly) {
       {"", false},
   };
   for (auto [name, unfinished] : cases)
-    EXPECT_EQ(sys::IsUnfinishedOutputName(name), unfinished) << name;
+    EXPECT_EQ(sys::IsOwnOutputName(name), unfinished) << name;
 }
 
 TEST(Number, RoundsHalvesUpwards) {

@@ -3,6 +3,10 @@
 // spellings, the creation test, long paths and the current directory's form.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <aclapi.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,7 @@
 
 #include "platform/DirSearch.h"
 #include "platform/File.h"
+#include "platform/Output.h"
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
@@ -168,7 +173,7 @@ TEST_F(WindowsFiles, OutputsAppearOnlyWhenPublished) {
   sys::Output dropped;
   ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, dropped), 0);
   write(dropped, "dropped");
-  sys::DiscardOutput(dropped);
+  EXPECT_EQ(sys::DiscardOutput(dropped), 0);
   EXPECT_EQ(contents("out.cpt"), "second");
   const std::vector<std::string> expected{"other.cpt", "out.cpt"};
   EXPECT_EQ(entries(), expected);
@@ -182,6 +187,108 @@ TEST_F(WindowsFiles, OutputsAppearOnlyWhenPublished) {
   fs::create_directory(root_ / "dir" / "was-file");
   EXPECT_EQ(sys::TryPublishOutput(refused, sys::File{}), sys::kErrorFileExists);
   EXPECT_TRUE(fs::is_directory(root_ / "dir" / "was-file"));
+}
+
+// A replaced name is replaced only while it holds the file accepted for it,
+// and a file held open without delete sharing is refused, at the creation
+// test, at the creation and at the publication, with the old file whole.
+TEST_F(WindowsFiles, ReplacesOnlyTheAcceptedFileAndOnlyWhenItMay) {
+  const std::string name = In("dir\\old.cpt");
+  auto contents = [&] {
+    std::ifstream file(root_ / "dir" / "old.cpt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  auto write = [](sys::Output &output) { EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u); };
+
+  // Another file put under the name since it was accepted stays.
+  Write("dir\\old.cpt", "old");
+  sys::Output swapped;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, swapped), 0);
+  write(swapped);
+  fs::remove(root_ / "dir" / "old.cpt");
+  Write("dir\\old.cpt", "theirs");
+  EXPECT_EQ(sys::TryPublishOutput(swapped, sys::File{}), sys::kErrorFileExists);
+  EXPECT_EQ(contents(), "theirs");
+
+  // Held by another program that shares reading and writing but not deletion.
+  auto hold = [&] {
+    return CreateFileW((root_ / "dir" / "old.cpt").wstring().c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(sys::CreationTest(name), sys::kErrorCannotReplace);
+  sys::Output refused;
+  EXPECT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, refused),
+            sys::kErrorCannotReplace);
+  CloseHandle(held);
+
+  // Held only from after the creation: the rename is refused.
+  sys::Output late;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, late), 0);
+  write(late);
+  held = hold();
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(sys::TryPublishOutput(late, sys::File{}), sys::kErrorCannotReplace);
+  CloseHandle(held);
+  EXPECT_EQ(contents(), "theirs");
+  const std::vector<std::string> expected{"old.cpt"};
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(root_ / "dir"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, expected) << "no own file stays behind";
+}
+
+// A new file would take its directory's inherited access list; a replacing
+// one keeps the old file's, protected from inheritance as it was.
+TEST_F(WindowsFiles, ReplacingOutputKeepsTheAccessList) {
+  const std::string name = In("dir\\private.cpt");
+  Write("dir\\private.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "private.cpt").wstring();
+  // Only the owner may read and write it.
+  EXPLICIT_ACCESSW owner{};
+  owner.grfAccessPermissions = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+  owner.grfAccessMode = SET_ACCESS;
+  owner.grfInheritance = NO_INHERITANCE;
+  owner.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  owner.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  wchar_t creator[] = L"CURRENT_USER";
+  owner.Trustee.ptstrName = creator;
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &owner, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, acl, nullptr);
+  LocalFree(acl);
+  auto aces = [&](std::vector<wchar_t> &at, bool &protectedList) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(at.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+      return -1;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    protectedList = (control & SE_DACL_PROTECTED) != 0;
+    const int count = dacl == nullptr ? -1 : static_cast<int>(dacl->AceCount);
+    LocalFree(descriptor);
+    return count;
+  };
+  bool wasProtected = false;
+  if (set != ERROR_SUCCESS || aces(path, wasProtected) != 1 || !wasProtected)
+    GTEST_SKIP() << "this file system keeps no access lists (" << set << ", "
+                 << aces(path, wasProtected) << ")";
+
+  sys::Output output;
+  ASSERT_EQ(sys::TryCreateOutput(name, sys::Creation::Replace, sys::File{}, output), 0);
+  EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u);
+  ASSERT_EQ(sys::TryPublishOutput(output, sys::File{}), 0);
+  bool isProtected = false;
+  EXPECT_EQ(aces(path, isProtected), 1);
+  EXPECT_TRUE(isProtected);
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {

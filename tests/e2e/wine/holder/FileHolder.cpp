@@ -33,9 +33,10 @@ int wmain(int argc, wchar_t **argv) {
       if (file != INVALID_HANDLE_VALUE)
         held.insert(n); // kept open until the program ends
     }
-    if (!watching)
+    if (!watching) {
       CloseHandle(CreateFileW(L"holding", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-    watching = true;
+      watching = true;
+    }
     Sleep(1);
   }
   return 1;

@@ -1,0 +1,126 @@
+#include "platform/Output.h"
+
+#include "platform/Ending.h"
+#include "platform/ErrorNumbers.h"
+#include "platform/OwnFile.h"
+
+namespace sys {
+
+namespace {
+
+// Closes the own file; its handle is gone from the output whatever the close says.
+int CloseOwnFile(Output &output) {
+  const NativeHandle handle = output.file.handle;
+  const bool standard = output.file.standard;
+  output.file = File{};
+  return standard || handle == kNoHandle ? 0 : CloseNative(handle);
+}
+
+// Whether the name holds what an output of this creation may take.
+int ExpectedThere(const NameState &state, Creation creation) {
+  if (creation == Creation::New)
+    return state.kind == EntryKind::Missing ? 0 : kErrorFileExists;
+  if (state.kind != EntryKind::RegularFile)
+    return kErrorFileExists;
+  return state.replaceRefusal;
+}
+
+} // namespace
+
+int TryCreateOutput(const std::string &name, Creation creation, const File &like, Output &output,
+                    const FileId &expected) {
+  output = Output{};
+  output.name = name;
+  output.creation = creation;
+  if (name.empty()) {
+    output.file = StandardOutputFile();
+    return 0;
+  }
+  NameState state;
+  // A name that cannot be fails here, before anything is written.
+  if (int number = LookAtName(name, state); number != 0)
+    return number;
+  if (int number = ExpectedThere(state, creation); number != 0)
+    return number;
+  if (creation == Creation::Replace && expected.index != 0 && !(state.id == expected))
+    return kErrorFileExists;
+  output.accepted = state.id;
+  // An ending between the creation and the mark would leave a hidden file
+  // behind: it waits until the file is marked.
+  HoldEndingSignals();
+  int number = TryMakeOwnFile(output, like);
+  if (number == 0)
+    MarkOutputUnderWay(output.ownName, output.file);
+  ReleaseEndingSignals();
+  if (number == 0 && creation == Creation::Replace) {
+    number = TryTakeProtections(output, like);
+    // The protections' failure is the one to report, not the close's after it.
+    if (number != 0)
+      (void)DiscardOutput(output);
+  }
+  return number;
+}
+
+int TryPublishOutput(Output &output, const File &like) {
+  if (output.file.standard) {
+    output.file = File{};
+    return 0;
+  }
+  FinishOwnFile(output, like);
+  HoldEndingSignals();
+  int number = output.creation == Creation::New ? TryNameNew(output) : TryNameReplacing(output);
+  if (number != 0)
+    RemoveOwnFile(output);
+  UnmarkOutputUnderWay();
+  ReleaseEndingSignals();
+  output.ownName.clear();
+  if (number == 0 && !IdentityOfFile(output.file, output.id))
+    output.id = FileId{};
+  int closed = CloseOwnFile(output);
+  return number != 0 ? number : closed;
+}
+
+int DiscardOutput(Output &output) {
+  if (output.file.handle == kNoHandle && !output.file.standard)
+    return 0;
+  if (!output.file.standard) {
+    HoldEndingSignals();
+    RemoveOwnFile(output);
+    UnmarkOutputUnderWay();
+    ReleaseEndingSignals();
+  }
+  return CloseOwnFile(output);
+}
+
+int CreationTest(const std::string &name) {
+  FileId accepted;
+  return CreationTest(name, accepted);
+}
+
+int CreationTest(const std::string &name, FileId &accepted) {
+  accepted = FileId{};
+  if (name.empty())
+    return 0;
+  NameState state;
+  if (int number = LookAtName(name, state); number != 0)
+    return number;
+  accepted = state.id;
+  if (state.kind == EntryKind::Other)
+    return kErrorFileExists;
+  if (state.kind == EntryKind::RegularFile && state.replaceRefusal != 0)
+    return state.replaceRefusal;
+  // The probe is a file of the run's own, made and removed as one step: no
+  // ending leaves it behind, and the name itself is never touched.
+  Output probe;
+  probe.name = name;
+  HoldEndingSignals();
+  int number = TryMakeOwnFile(probe, File{});
+  if (number == 0) {
+    RemoveOwnFile(probe);
+    CloseOwnFile(probe);
+  }
+  ReleaseEndingSignals();
+  return number;
+}
+
+} // namespace sys

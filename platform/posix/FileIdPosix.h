@@ -1,0 +1,74 @@
+// A file's identity as this system tells it: the device and inode number,
+// and where the system keeps them the birth time (statx) and the inode's
+// generation, which tell a file from another that had its number before.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
+
+#include "platform/FileSystem.h"
+
+namespace sys {
+
+// The entry at path (relative to dirfd; "" with AT_EMPTY_PATH for dirfd
+// itself), fstatat's flags; its identity without the generation, and its mode.
+inline bool StatIdentity(int dirfd, const char *path, int flags, FileId &id, mode_t &mode) {
+#if defined(__linux__) && defined(STATX_BTIME)
+  struct statx sx {};
+  if (statx(dirfd, path, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_BTIME, &sx) == 0) {
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    id = FileId{static_cast<uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino,
+                born ? static_cast<uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                           sx.stx_btime.tv_nsec + 1
+                     : 0,
+                0};
+    mode = sx.stx_mode;
+    return true;
+  }
+  if (errno != ENOSYS)
+    return false;
+#endif
+  struct stat st {};
+  if (fstatat(dirfd, path, &st, flags) != 0)
+    return false;
+  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0, 0};
+  mode = st.st_mode;
+  return true;
+}
+
+// The generation of the open file, where its file system gives one.
+inline void AddGeneration(int fd, FileId &id) {
+#if defined(__linux__) && defined(FS_IOC_GETVERSION)
+  long generation = 0;
+  if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+    id.generation = (static_cast<uint64_t>(generation) & 0xFFFFFFFFu) | (1ull << 32);
+#else
+  (void)fd;
+  (void)id;
+#endif
+}
+
+// The identity of an open file, generation included.
+inline bool IdentityOfDescriptor(int fd, FileId &id) {
+#if defined(AT_EMPTY_PATH)
+  mode_t mode = 0;
+  if (!StatIdentity(fd, "", AT_EMPTY_PATH, id, mode))
+    return false;
+#else
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    return false;
+  id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0, 0};
+#endif
+  AddGeneration(fd, id);
+  return true;
+}
+
+} // namespace sys
