@@ -141,7 +141,7 @@ TEST_P(SignalAfterNameTaken, LeavesTheOtherProgramsFile) {
   RunResult result = sandbox.Run(
       c.program, {input},
       RunOptions(Mode::NoTerminal, {WaitFor(encrypting ? Encrypting(input) : Decrypting(input)),
-                                    SendSignal(SIGSTOP), Pause(100), SendSignal(SIGTERM)}));
+                                    SendSignal(SIGSTOP), SendSignal(SIGTERM)}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped";
   EXPECT_TRUE(KilledBy(result, SIGTERM));
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, "kestrix.exe", input}));

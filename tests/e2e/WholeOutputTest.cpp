@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -213,10 +213,17 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
 }
 
 // ---------------------------------------------------------------------------
-// kill -9 at moments spread over a long file: the name holds nothing new, or
-// the old file byte for byte, or the complete output.
+// kill -9 at every call a run makes on its files, placed by the run's own
+// count of that call: the name holds nothing new, or the old file byte for
+// byte, or the complete output.
 
-const size_t kLongSize = 50u << 20;
+// The calls through which a run opens, fills, names and closes its output.
+const std::string kOutputCalls = "openat,write,fchmod,ftruncate,fallocate,utimensat,"
+                                 "sync_file_range,fsync,fdatasync,linkat,rename,renameat,"
+                                 "renameat2,unlink,unlinkat,close";
+
+// A few blocks, so that a kill falls before, between and after them.
+const size_t kLongSize = 6 * kBlockSize + 1234;
 
 struct KillCase {
   const char *name;
@@ -235,10 +242,16 @@ const KillCase kKillCases[] = {
     {"DecryptorReplace", kDecryptor, true},
 };
 
-// Starts the program in the directory without a terminal, its standard input
+// Starts the command in the directory without a terminal, its standard input
 // the answer, its console and output nowhere.
-pid_t Start(const std::string &directory, const char *program, const std::string &argument,
+pid_t Start(const std::string &directory, const std::vector<std::string> &command,
             const std::string &answer) {
+  std::vector<char *> argv;
+  std::vector<std::string> words = command;
+  for (std::string &word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
   int input[2];
   if (pipe(input) != 0) {
     return -1;
@@ -255,7 +268,7 @@ pid_t Start(const std::string &directory, const char *program, const std::string
     if (chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    execl(program, program, argument.c_str(), static_cast<char *>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(input[0]);
@@ -272,10 +285,27 @@ bool IsHiddenOwnName(const std::string &entry) {
   return std::regex_match(entry, hidden);
 }
 
+// How often a whole run made each call, from strace's log of it.
+std::map<std::string, int> CountCalls(const std::string &log) {
+  std::map<std::string, int> counts;
+  static const std::regex call("^([a-z0-9_]+)\\(");
+  std::istringstream lines(log);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, call)) {
+      ++counts[match[1]];
+    }
+  }
+  return counts;
+}
+
 class KilledOutright : public testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const KillCase &c = GetParam();
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const bool encrypting = c.program == kEncryptor;
   const std::string plain = SampleString(kLongSize, 8);
   const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
@@ -283,8 +313,6 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const std::string output = encrypting ? "L.cpt" : "$L.TXT";
   const std::string &complete = encrypting ? enciphered : plain;
   const std::string answer = encrypting && c.replacing ? "L.TXT\n" : "";
-
-  // One whole run tells how long a run takes here.
   auto prepare = [&](const Sandbox &sandbox) {
     sandbox.WriteFile("kestrix.exe", StandardKey());
     sandbox.WriteFile(input, encrypting ? plain : enciphered);
@@ -292,56 +320,68 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
       sandbox.WriteFile(output, kOld);
     }
   };
-  std::chrono::steady_clock::duration whole{};
+  auto runToEnd = [&](const Sandbox &sandbox, const std::vector<std::string> &command) {
+    pid_t pid = Start(sandbox.Path(), command, answer);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  };
+
+  // One whole run, traced, tells which calls a run makes and how often.
+  std::map<std::string, int> counts;
   {
     Sandbox sandbox;
     prepare(sandbox);
-    const auto begin = std::chrono::steady_clock::now();
-    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    whole = std::chrono::steady_clock::now() - begin;
+    const std::string log = sandbox.PathOf("../calls.log");
+    int status = runToEnd(sandbox, {kStrace, "-qq", "-o", log, "-E", kNoLeakCheck, "-e",
+                                    "trace=" + kOutputCalls, c.program, input});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(FileHolds(sandbox, output, complete));
+    counts = CountCalls(ReadOutside(log));
+    std::filesystem::remove(log);
   }
+  ASSERT_GT(counts["write"], 6) << "a traced run wrote fewer times than it has blocks";
 
-  int killedBeforeTheEnd = 0;
-  for (int point = 1; point <= 20; ++point) {
-    SCOPED_TRACE("kill -9 at " + std::to_string(point) + "/21 of a whole run");
-    Sandbox sandbox;
-    prepare(sandbox);
-    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
-    std::this_thread::sleep_for(whole * point / 21);
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
-    // A complete output that replaces a name holds a hidden name of its own
-    // for the instant between its link and its rename (no call renames an
-    // unnamed file over another); a kill there leaves it, whole.
-    std::vector<std::string> entries = sandbox.List();
-    if (c.replacing) {
-      std::erase_if(entries, [&](const std::string &entry) {
-        return IsHiddenOwnName(entry) && sandbox.ReadFile(entry) == complete;
-      });
-    }
-    const std::vector<std::string> expected{"kestrix.exe", input, output};
-    const std::vector<std::string> expectedWithoutOutput{"kestrix.exe", input};
-    std::vector<std::string> sortedExpected = expected, sortedWithout = expectedWithoutOutput;
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    std::sort(sortedWithout.begin(), sortedWithout.end());
-    ASSERT_TRUE(entries == sortedExpected || entries == sortedWithout)
-        << "the directory holds " << testing::PrintToString(entries);
-    if (sandbox.Exists(output)) {
-      const std::string held = sandbox.ReadFile(output);
-      ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
-          << "the name holds " << held.size() << " bytes, a part of the " << complete.size()
-          << " of the output";
-    } else {
-      ASSERT_FALSE(c.replacing) << "the old file is gone";
+  int kills = 0;
+  for (const auto &[call, count] : counts) {
+    for (int nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE("kill -9 at " + call + " " + std::to_string(nth) + " of " +
+                   std::to_string(count));
+      Sandbox sandbox;
+      prepare(sandbox);
+      int status = runToEnd(
+          sandbox,
+          {kStrace, "-qq", "-o", "/dev/null", "-E", kNoLeakCheck, "-e", "trace=" + call, "-e",
+           "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth), c.program, input});
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << "the run was not killed at its call";
+      ++kills;
+      // A complete output that replaces a name holds a hidden name of its own
+      // for the instant between its link and its rename (no call renames an
+      // unnamed file over another); a kill there leaves it, whole.
+      std::vector<std::string> entries = sandbox.List();
+      if (c.replacing) {
+        std::erase_if(entries, [&](const std::string &entry) {
+          return IsHiddenOwnName(entry) && sandbox.ReadFile(entry) == complete;
+        });
+      }
+      std::vector<std::string> withOutput{"kestrix.exe", input, output};
+      std::vector<std::string> withoutOutput{"kestrix.exe", input};
+      std::sort(withOutput.begin(), withOutput.end());
+      std::sort(withoutOutput.begin(), withoutOutput.end());
+      ASSERT_TRUE(entries == withOutput || entries == withoutOutput)
+          << "the directory holds " << testing::PrintToString(entries);
+      if (sandbox.Exists(output)) {
+        const std::string held = sandbox.ReadFile(output);
+        ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
+            << "the name holds " << held.size() << " bytes, a part of the " << complete.size()
+            << " of the output";
+      } else {
+        ASSERT_FALSE(c.replacing) << "the old file is gone";
+      }
     }
   }
-  EXPECT_GE(killedBeforeTheEnd, 10) << "too few kills landed within a run";
+  EXPECT_GT(kills, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Publication, KilledOutright, testing::ValuesIn(kKillCases),

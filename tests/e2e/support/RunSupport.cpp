@@ -129,6 +129,15 @@ void EmptyFile(const Sandbox &sandbox, const std::string &name) {
   }
 }
 
+ReportWithOutputTaken PlaceReportWithOutputTaken(const Sandbox &sandbox, size_t plainSize) {
+  ReportWithOutputTaken report;
+  report.key = sandbox.WriteFileOfSize(kKeyName, 10001, 7);
+  report.plain = sandbox.WriteFileOfSize("REPORT.TXT", plainSize, 1);
+  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  report.prompt = PromptFor("REPORT.cpt");
+  return report;
+}
+
 std::string StartDirectory(const Sandbox &sandbox, const std::string &directory) {
   return std::filesystem::canonical(sandbox.PathOf(directory)).string();
 }
