@@ -165,10 +165,23 @@ void WhileStopped::Finish() {
 
 namespace {
 
+// The first bytes of a file of /proc, or nothing once the process is gone. A
+// process that ends between the open and the read makes the read fail (ESRCH),
+// which an ifstream turns into an exception that would end the test program.
+std::string ReadProcFile(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  char buffer[1024];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
 // Whether the process is stopped, a child of this one, and works in the directory.
 bool StoppedChildIn(const std::string &pid, const std::string &directory) {
-  std::ifstream statFile("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
   size_t paren = stat.rfind(')'); // after the command name, which may hold anything
   if (paren == std::string::npos) {
     return false;
