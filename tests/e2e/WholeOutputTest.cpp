@@ -23,11 +23,9 @@
 namespace e2e {
 namespace {
 
-// The program under strace, which holds back each call that could give an
-// output its name: a change the script makes once the last block is on its
-// way lands before the output is published, with no reliance on timing.
+// The programs run under strace, which places a fault at the N-th call of a
+// kind: a stop, a signal or a kill where the run has got to, however fast.
 const char *const kStrace = "/usr/bin/strace";
-const std::string kNamingCalls = "linkat,rename,renameat,renameat2";
 
 std::string StraceUnavailable() {
   static const std::string why = [] {
@@ -47,10 +45,44 @@ std::string StraceUnavailable() {
 // run keeps it.
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0";
 
-std::vector<std::string> Traced(const char *program, const std::string &argument,
-                                const std::string &injection) {
-  return {"-qq", "-o",      "/dev/null", "-E",    kNoLeakCheck, "-e", "trace=" + kNamingCalls,
-          "-e",  injection, program,     argument};
+// The calls that can give an output its name.
+const std::string kNamingCalls = "linkat,rename,renameat,renameat2";
+
+// A run of the script under strace, its writes and naming calls logged: the
+// number of the last write before the first naming call, 0 when there is none.
+// That write is the last block's, or a console write after it.
+int LastWriteBeforeNaming(const std::function<void(const Sandbox &)> &setUp, const char *program,
+                          const std::string &argument, std::vector<Action> script) {
+  Sandbox sandbox;
+  setUp(sandbox);
+  const std::string log = sandbox.PathOf("../calls.log");
+  sandbox.Run(kStrace,
+              {"-qq", "-o", log, "-E", kNoLeakCheck, "-e", "trace=write," + kNamingCalls, program,
+               argument},
+              RunOptions(Mode::Terminal, std::move(script)));
+  std::istringstream lines(ReadOutside(log));
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("write(", 0) == 0) {
+      ++writes;
+    } else if (line.find('(') != std::string::npos && line[0] != '-') {
+      return writes;
+    }
+  }
+  return 0;
+}
+
+// The program under strace, stopped by SIGSTOP at its N-th write: after it
+// when it writes to a file, before it (the write then starts again) when it
+// writes to the terminal. With -D strace runs beside it, so that the stopped
+// program is the harness's own child, which SendSignal(SIGCONT) lets go on.
+std::vector<std::string> StoppedAtWrite(int nth, const char *program, const std::string &argument) {
+  return {"-D",    "-qq",
+          "-o",    "/dev/null",
+          "-E",    kNoLeakCheck,
+          "-e",    "trace=write",
+          "-e",    "inject=write:signal=SIGSTOP:when=" + std::to_string(nth),
+          program, argument};
 }
 
 const std::string kEncryptorRefusal = " was not encrypted: its output name was taken meanwhile.\n";
@@ -126,34 +158,47 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
   if (std::string why = StraceUnavailable(); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  Sandbox sandbox;
-  PlacedFiles placed(sandbox);
-  placed.Write("kestrix.exe", StandardKey());
   const bool encrypting = c.program == kEncryptor;
   const std::string input = encrypting ? "R.TXT" : "R.cpt";
-  placed.Write(input, encrypting ? kPlain : Enciphered());
+  auto setUp = [&](const Sandbox &sandbox) {
+    sandbox.WriteFile("kestrix.exe", StandardKey());
+    sandbox.WriteFile(input, encrypting ? kPlain : Enciphered());
+    if (c.outputExists) {
+      sandbox.WriteFile(c.outputName, kOld);
+    }
+  };
   std::string console;
   std::vector<Action> script;
-  if (c.outputExists) {
-    sandbox.WriteFile(c.outputName, kOld);
-    if (encrypting) {
-      // The argument itself keeps the default name, which is replaced.
-      console = PromptFor("R.cpt") + "R.TXT\n";
-      script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
-    }
+  if (c.outputExists && encrypting) {
+    // The argument itself keeps the default name, which is replaced.
+    console = PromptFor("R.cpt") + "R.TXT\n";
+    script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
   }
   console += encrypting ? Encrypting(input) + EncryptorProgress(kPlain.size(), 5)
                         : Decrypting(input) + DecryptorProgress(Enciphered().size());
   if (c.refused) {
     console += "\n" + input + (encrypting ? kEncryptorRefusal : kDecryptorRefusal);
   }
-  // The last pass's progress is on the screen before the output is published.
-  script.push_back(WaitFor("100% done!"));
-  script.push_back(Call([&] { c.change(sandbox); }));
+  // The run stops after its last block, before the output is published; the
+  // name changes, and the run goes on.
+  const int lastWrite = LastWriteBeforeNaming(setUp, c.program, input, script);
+  ASSERT_GT(lastWrite, 0) << "no write came before the output was named";
 
-  RunResult result = sandbox.Run(
-      kStrace, Traced(c.program, input, "inject=" + kNamingCalls + ":delay_enter=700000"),
-      RunOptions(Mode::Terminal, script));
+  Sandbox sandbox;
+  setUp(sandbox);
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write(input, encrypting ? kPlain : Enciphered());
+  script.push_back(WaitForStop());
+  script.push_back(Call([&] {
+    EXPECT_TRUE(c.outputExists ? sandbox.ReadFile(c.outputName) == kOld
+                               : !sandbox.Exists(c.outputName))
+        << "the output was published before the stop";
+    c.change(sandbox);
+  }));
+  script.push_back(SendSignal(SIGCONT));
+  RunResult result = sandbox.Run(kStrace, StoppedAtWrite(lastWrite, c.program, input),
+                                 RunOptions(Mode::Terminal, script));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
   if (c.afterwards == kDirectoryEntry) {
     EXPECT_TRUE(DirectoryHoldsNames(sandbox, {}, c.outputName));
@@ -172,16 +217,24 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
   if (std::string why = StraceUnavailable(); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
+  auto setUp = [&](const Sandbox &sandbox) {
+    sandbox.WriteFile("kestrix.exe", StandardKey());
+    sandbox.WriteFile("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
+    sandbox.WriteFile("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
+  };
+  const int lastWrite = LastWriteBeforeNaming(setUp, kDecryptor, "*.cpt", {});
+  ASSERT_GT(lastWrite, 0) << "no write came before the output was named";
   Sandbox sandbox;
+  setUp(sandbox);
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
   placed.Write("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
   placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
   RunResult result = sandbox.Run(
-      kStrace, Traced(kDecryptor, "*.cpt", "inject=" + kNamingCalls + ":delay_enter=300000"),
-      RunOptions(Mode::Terminal,
-                 {WaitFor("100% done!"), Call([&] { sandbox.MakeDirectory("$A.TXT"); })}));
+      kStrace, StoppedAtWrite(lastWrite, kDecryptor, "*.cpt"),
+      RunOptions(Mode::Terminal, {WaitForStop(), Call([&] { sandbox.MakeDirectory("$A.TXT"); }),
+                                  SendSignal(SIGCONT)}));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
                            Decrypting("A.cpt") + DecryptorProgress(3006) + "\nA.cpt" +
                                kDecryptorRefusal + Decrypting("B.cpt") + DecryptorProgress(3006)));

@@ -123,6 +123,8 @@ public:
 
   bool Ended() const { return ended_; }
   int WriteError() const { return writeError_; }
+  // Whether the program was seen stopped since the last signal the script sent.
+  bool StopSeen() const { return stopSeen_; }
 
   // Reads whatever is there, waiting at most until the deadline or a short
   // while, and notes the program's end.
@@ -306,6 +308,8 @@ std::string Describe(const Action &action) {
     return "CloseInput()";
   case Action::Kind::WaitForKeysRead:
     return "WaitForKeysRead()";
+  case Action::Kind::WaitForStop:
+    return "WaitForStop()";
   case Action::Kind::Call:
     return "Call()";
   }
@@ -351,6 +355,9 @@ Action CloseInput() {
 }
 Action WaitForKeysRead() {
   return {Action::Kind::WaitForKeysRead, {}};
+}
+Action WaitForStop() {
+  return {Action::Kind::WaitForStop, {}};
 }
 Action Call(std::function<void()> step) {
   return {Action::Kind::Call, {}, 0, std::move(step)};
@@ -486,6 +493,8 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
     });
   case Action::Kind::WaitForKeysRead:
     return session.PumpUntil(deadline, [&] { return session.KeysRead(); });
+  case Action::Kind::WaitForStop:
+    return session.PumpUntil(deadline, [&] { return session.StopSeen(); });
   case Action::Kind::Send:
     return session.WriteInput(action.text, deadline);
   case Action::Kind::Signal:

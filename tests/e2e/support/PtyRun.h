@@ -54,6 +54,7 @@ struct Action {
                      // terminal) holds text after the previous match
     WaitForRawInput, // until the pty has canonical input off (a key read is on)
     WaitForKeysRead, // until the program has read every byte sent to its input
+    WaitForStop,     // until the program stands stopped, by a signal from anyone
     Send,            // bytes to the keyboard (the pty) or to standard input
     Signal,          // a signal to the program; SIGSTOP: until it stands stopped
     CloseInput,      // end of standard input (NoTerminal only)
@@ -71,6 +72,8 @@ Action WaitForRawInput();
 // reads an escape sequence with what follows it as one key): keys sent after
 // this arrive apart from those before. With a terminal, in raw input only.
 Action WaitForKeysRead();
+// For a stop that another places, such as strace's inject=...:signal=SIGSTOP.
+Action WaitForStop();
 // Keys as the terminal sends them: "\r" Enter, "\x03" Ctrl-C, "\x1b" Esc,
 // "\x7f" Backspace.
 Action Send(std::string bytes);
