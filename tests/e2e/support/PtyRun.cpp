@@ -223,7 +223,9 @@ public:
   }
 
   // After the end: the pty's last settings, then every byte still on its way.
-  void Drain() {
+  // False when a stream was still held open by the deadline, a safety net:
+  // what is read by then may lack its end.
+  bool Drain() {
     if (!drained_) {
       drained_ = true;
       termios settings{};
@@ -231,14 +233,17 @@ public:
         result_.termiosAfter = settings;
       }
       // With the last slave closed the master gives the bytes still buffered,
-      // then EIO; the pipes give EOF once the program's ends are closed.
+      // then EIO; the pipes give EOF once the program's ends are closed. A
+      // process of the program's own may write there after it ends (wine's
+      // console, or strace run beside it), and is waited for.
       CloseFd(slave_);
       CloseFd(input_);
-      Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+      Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
       while ((master_ >= 0 || output_ >= 0 || errors_ >= 0) && Clock::now() < deadline) {
         Pump(deadline);
       }
     }
+    return master_ < 0 && output_ < 0 && errors_ < 0;
   }
 
 private:
@@ -564,7 +569,9 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   streams.Close(); // the child's ends: the pipes give end of file once the program's close
   Converse(options, session, result);
   session.Kill();
-  session.Drain();
+  if (!session.Drain() && result.harnessFailure.empty()) {
+    result.harnessFailure = "the program's streams were still open 30 s after its end";
+  }
   if (!result.harnessFailure.empty()) {
     ADD_FAILURE() << result.harnessFailure << "\n  screen: \"" << Printable(result.screen)
                   << "\"\n  stdout: \"" << Printable(result.stdout_) << "\"\n  stderr: \""
