@@ -189,6 +189,14 @@ public:
     return number != SIGSTOP || (PumpUntil(deadline, [&] { return stopSeen_; }) && stopSeen_);
   }
 
+  // Whether the harness has read every byte on its way from the terminal;
+  // poll flushes the bytes still on their way to the line discipline first.
+  bool ScreenRead() {
+    ReadAvailable();
+    pollfd waiting{master_, POLLIN, 0};
+    return master_ < 0 || poll(&waiting, 1, 0) == 0;
+  }
+
   // Whether the program has read every byte sent to its input. On the pty,
   // poll flushes the bytes still on their way to the line discipline before
   // it answers, which the byte count alone does not.
@@ -315,6 +323,8 @@ std::string Describe(const Action &action) {
     return "WaitForKeysRead()";
   case Action::Kind::WaitForStop:
     return "WaitForStop()";
+  case Action::Kind::WaitForScreenRead:
+    return "WaitForScreenRead()";
   case Action::Kind::Call:
     return "Call()";
   }
@@ -363,6 +373,9 @@ Action WaitForKeysRead() {
 }
 Action WaitForStop() {
   return {Action::Kind::WaitForStop, {}};
+}
+Action WaitForScreenRead() {
+  return {Action::Kind::WaitForScreenRead, {}};
 }
 Action Call(std::function<void()> step) {
   return {Action::Kind::Call, {}, 0, std::move(step)};
@@ -500,6 +513,9 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
     return session.PumpUntil(deadline, [&] { return session.KeysRead(); });
   case Action::Kind::WaitForStop:
     return session.PumpUntil(deadline, [&] { return session.StopSeen(); });
+  case Action::Kind::WaitForScreenRead:
+    return mode != Mode::NoTerminal &&
+           session.PumpUntil(deadline, [&] { return session.ScreenRead(); });
   case Action::Kind::Send:
     return session.WriteInput(action.text, deadline);
   case Action::Kind::Signal:

@@ -50,15 +50,16 @@ struct CaseInModeName {
 // the program's own (a text shown, a key read, a stop), never for a moment.
 struct Action {
   enum class Kind {
-    WaitFor,         // until the console (the screen, or standard error without a
-                     // terminal) holds text after the previous match
-    WaitForRawInput, // until the pty has canonical input off (a key read is on)
-    WaitForKeysRead, // until the program has read every byte sent to its input
-    WaitForStop,     // until the program stands stopped, by a signal from anyone
-    Send,            // bytes to the keyboard (the pty) or to standard input
-    Signal,          // a signal to the program; SIGSTOP: until it stands stopped
-    CloseInput,      // end of standard input (NoTerminal only)
-    Call,            // the test's own step, such as a change to the files
+    WaitFor,           // until the console (the screen, or standard error without a
+                       // terminal) holds text after the previous match
+    WaitForRawInput,   // until the pty has canonical input off (a key read is on)
+    WaitForKeysRead,   // until the program has read every byte sent to its input
+    WaitForStop,       // until the program stands stopped, by a signal from anyone
+    WaitForScreenRead, // until every byte written to the terminal has been read
+    Send,              // bytes to the keyboard (the pty) or to standard input
+    Signal,            // a signal to the program; SIGSTOP: until it stands stopped
+    CloseInput,        // end of standard input (NoTerminal only)
+    Call,              // the test's own step, such as a change to the files
   };
   Kind kind;
   std::string text;
@@ -70,10 +71,15 @@ Action WaitFor(std::string text);
 Action WaitForRawInput();
 // For a console that takes the bytes of one read as one chunk (wine's, which
 // reads an escape sequence with what follows it as one key): keys sent after
-// this arrive apart from those before. With a terminal, in raw input only.
+// this arrive apart from those before. With a terminal, in raw input, or after
+// a key that the terminal turns into a signal (which it then has sent).
 Action WaitForKeysRead();
 // For a stop that another places, such as strace's inject=...:signal=SIGSTOP.
 Action WaitForStop();
+// For a program standing stopped, before a key whose signal makes the
+// terminal discard what it holds unread (Ctrl-C while the terminal makes the
+// signals): the harness then has every byte the program wrote.
+Action WaitForScreenRead();
 // Keys as the terminal sends them: "\r" Enter, "\x03" Ctrl-C, "\x1b" Esc,
 // "\x7f" Backspace.
 Action Send(std::string bytes);
