@@ -95,7 +95,8 @@ struct Streams {
 // One running program and the streams the harness reads from it.
 class Session {
 public:
-  // Takes the harness's ends of the streams; the child's are closed.
+  // Takes the harness's ends of the streams; the child's stay for the caller
+  // to close.
   Session(pid_t pid, Mode mode, Streams &streams, RunResult &result)
       : pid_(pid), mode_(mode), master_(Take(streams.master)), slave_(Take(streams.slave)),
         input_(Take(streams.input[1])), output_(Take(streams.output[0])),
