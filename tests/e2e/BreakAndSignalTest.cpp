@@ -119,11 +119,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, EveryEndingSignal, testing::ValuesIn(kSignalCa
 
 // Ctrl-C in the middle of a run: the terminal, with echo on, shows what was
 // typed, and "^C" once (the key's own byte shows nothing); the redraws held
-// back come first, and the status is 255.
+// back come first, and the status is 255. The terminal discards what it holds
+// unread when it makes the key a signal, so the key is typed while the run
+// stands stopped and the harness has read the whole screen, and the run goes
+// on once the terminal has taken the key.
 TEST(BreakMidRun, ShowsTypedKeysAndCaretCOnce) {
   Sandbox sandbox;
-  RunResult result = RunUntilSignal(sandbox, Place::MidRun,
-                                    {Send("abc"), WaitFor("abc"), Send("\x03"), WaitFor("^C")});
+  RunResult result =
+      RunUntilSignal(sandbox, Place::MidRun,
+                     {Send("abc"), WaitFor("abc"), SendSignal(SIGSTOP), WaitForScreenRead(),
+                      Send("\x03"), WaitForKeysRead(), SendSignal(SIGCONT), WaitFor("^C")});
   EXPECT_TRUE(ExitedWith(result, 255));
   EXPECT_TRUE(TerminalRestored(result));
   std::string screen = result.screen;

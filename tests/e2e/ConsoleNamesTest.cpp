@@ -188,11 +188,8 @@ class BackspaceAtPrompt : public testing::TestWithParam<EditCase> {};
 TEST_P(BackspaceAtPrompt, DeletesTheLastWholeCharacter) {
   const EditCase &c = GetParam();
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 3000);
   Tree expected = Snapshot(sandbox);
-  const std::string prompt = PromptFor("REPORT.cpt");
   RunResult result = sandbox.Run(
       kEncryptor, {"REPORT.TXT"},
       RunOptions(Mode::Terminal, {WaitFor(OnScreen(prompt)), WaitForRawInput(), Send(c.keys)}));

@@ -20,11 +20,8 @@ constexpr size_t kKeySize = 10001;
 // restores under its own name.
 TEST(ConsoleWithoutTerminal, LeavesStandardOutputToTheEncipheredBytes) {
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 3000);
   Tree expected = Snapshot(sandbox);
-  const std::string prompt = PromptFor("REPORT.cpt");
   RunResult result = sandbox.Run(kEncryptor, {"REPORT.TXT"},
                                  RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("\n")}));
   ASSERT_TRUE(ExitedWith(result, 0));
@@ -66,10 +63,7 @@ class ReportBesideData : public testing::TestWithParam<Mode> {};
 TEST_P(ReportBesideData, GoesToTheConsole) {
   const Mode mode = GetParam();
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 50000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
-  const std::string prompt = PromptFor("REPORT.cpt");
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 50000);
   std::vector<Action> script{WaitFor(mode == Mode::NoTerminal ? prompt : OnScreen(prompt))};
   if (mode == Mode::NoTerminal) {
     script.push_back(Send("\n"));

@@ -6,6 +6,8 @@
 #include <gtest/gtest-spi.h>
 
 #include <csignal>
+#include <filesystem>
+#include <iterator>
 
 namespace e2e {
 namespace {
@@ -116,6 +118,31 @@ void WaitForTextThatNeverComes() {
 
 TEST(Harness, FailsTheTestWhenAwaitedTextNeverComes) {
   EXPECT_NONFATAL_FAILURE(WaitForTextThatNeverComes(), "WaitFor(\"never\") did not happen");
+}
+
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// The mode of the run below; EXPECT_NONFATAL_FAILURE takes no local variables.
+Mode gUnstartableMode = Mode::Terminal;
+
+void RunWithUnopenableOutput() {
+  Sandbox sandbox;
+  sandbox.Run("/bin/true", {}, RunOptions(gUnstartableMode).StdoutTo("nodir/out"));
+}
+
+// A run that cannot start reports why and closes whatever it had opened for
+// the program's streams, or a suite of such runs would run out of them.
+TEST(Harness, ClosesTheStreamsOfARunThatCannotStart) {
+  for (Mode mode : {Mode::Terminal, Mode::TerminalStdoutPiped, Mode::NoTerminal}) {
+    SCOPED_TRACE(ModeName(mode));
+    gUnstartableMode = mode;
+    const size_t before = OpenDescriptors();
+    EXPECT_NONFATAL_FAILURE(RunWithUnopenableOutput(), "open");
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
 }
 
 // The directory assertions against a sandbox holding A (bytes "a") and the

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -56,8 +55,7 @@ TEST_P(SwappedInput, SkipsTheMatchBeforeAnythingIsCreated) {
   const Mode mode = Mode::TerminalStdoutPiped;
   RunResult result = sandbox.Run(kEncryptor, {"X.TXT"},
                                  RunOptions(mode, {WaitFor(OnScreen(prompt)), WaitForRawInput(),
-                                                   SendSignal(SIGSTOP), Send("NEW.cpt\r")})
-                                     .Timeout(10));
+                                                   SendSignal(SIGSTOP), Send("NEW.cpt\r")}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
   EXPECT_TRUE(ConsoleShows(result, mode, prompt + "NEW.cpt\n" + "X.TXT is not a regular file.\n"));
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"X.TXT", "X.cpt", "kestrix.exe"}));
@@ -88,10 +86,8 @@ TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
       rename(zeroLink.c_str(), cpt.c_str());
     }
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int runs = 0;
-  for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
-    RunResult result = sandbox.Run(kDecryptor, {"X.cpt"}, RunOptions(Mode::NoTerminal).Timeout(5));
+  for (int runs = 0; runs < 100; ++runs) {
+    RunResult result = sandbox.Run(kDecryptor, {"X.cpt"}, RunOptions(Mode::NoTerminal));
     if (!ExitedWith(result, 0)) {
       ADD_FAILURE() << "run " << runs + 1 << ": " << ExitedWith(result, 0).message();
       break;
@@ -107,7 +103,6 @@ TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
   }
   stop = true;
   swapper.join();
-  EXPECT_GE(runs, 20) << "too few runs within the time bound";
 }
 
 // ---------------------------------------------------------------------------

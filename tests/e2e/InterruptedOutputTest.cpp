@@ -141,7 +141,7 @@ TEST_P(SignalAfterNameTaken, LeavesTheOtherProgramsFile) {
   RunResult result = sandbox.Run(
       c.program, {input},
       RunOptions(Mode::NoTerminal, {WaitFor(encrypting ? Encrypting(input) : Decrypting(input)),
-                                    SendSignal(SIGSTOP), Pause(100), SendSignal(SIGTERM)}));
+                                    SendSignal(SIGSTOP), SendSignal(SIGTERM)}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped";
   EXPECT_TRUE(KilledBy(result, SIGTERM));
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, "kestrix.exe", input}));
@@ -188,17 +188,20 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
 // ---------------------------------------------------------------------------
 // Ctrl-C in the middle of a long file, which the terminal turns into SIGINT.
 
-// The passes of a progress line that has not yet reached 0.5 %.
-testing::AssertionResult AllAtZeroPercent(std::string_view progress) {
+// Succeeds when the progress line is the first passes of the whole file's,
+// however far the run got.
+testing::AssertionResult FirstPassesOf(std::string_view progress, const std::string &whole) {
   if (progress.empty()) {
     return testing::AssertionFailure() << "no progress line was shown";
   }
-  std::string expected;
-  for (size_t passes = static_cast<size_t>(std::count(progress.begin(), progress.end(), '\r'));
-       passes > 0; --passes) {
-    expected += "\r0% done!";
+  size_t passes = static_cast<size_t>(std::count(progress.begin(), progress.end(), '\r'));
+  size_t end = 0;
+  for (; end < whole.size(); ++end) {
+    if (whole[end] == '\r' && passes-- == 0) {
+      break;
+    }
   }
-  return SameProgress(progress, expected);
+  return SameProgress(progress, std::string_view(whole).substr(0, end));
 }
 
 // During a run the terminal echoes keys, and the Ctrl-C key as its own byte,
@@ -209,7 +212,8 @@ std::string WithoutKeyEcho(std::string screen) {
 }
 
 // Succeeds when the screen is the run's line, a progress line and the break.
-testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line) {
+testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line,
+                                              const std::string &wholeProgress) {
   if (testing::AssertionResult ended = ExitedWith(result, 255); !ended) {
     return ended;
   }
@@ -221,8 +225,9 @@ testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std
            << "expected \"" << Printable(head) << "\", a progress line and \"" << Printable(tail)
            << "\" on the screen, got \"" << Printable(screen) << "\"";
   }
-  return AllAtZeroPercent(
-      std::string_view(screen).substr(head.size(), screen.size() - head.size() - tail.size()));
+  return FirstPassesOf(
+      std::string_view(screen).substr(head.size(), screen.size() - head.size() - tail.size()),
+      wholeProgress);
 }
 
 struct MidFileCase {
@@ -241,7 +246,10 @@ const MidFileCase kMidFileCases[] = {
 
 class BreakInLongFileFault : public testing::TestWithParam<MidFileCase> {};
 
-// With no prompt on the screen the terminal turns Ctrl-C into SIGINT itself.
+// With no prompt on the screen the terminal turns Ctrl-C into SIGINT itself,
+// and discards what it holds unread: the key is typed while the run stands
+// stopped and the harness has read the whole screen, and the run goes on once
+// the terminal has taken the key, or a redraw could lose its end.
 TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
   const MidFileCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
@@ -250,10 +258,13 @@ TEST_P(BreakInLongFileFault, EndsWith255AndRemovesThePartialOutput) {
   placed.Write("kestrix.exe", StandardKey());
   const std::string input = PlaceLongInput(sandbox, encrypting);
 
-  RunResult result = sandbox.Run(c.program, {input},
-                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
-  EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? "\nEncrypting BIG.TXT\n"
-                                                      : "\nDecrypting BIG.cpt\n"));
+  RunResult result = sandbox.Run(
+      c.program, {input},
+      RunOptions(Mode::Terminal, {WaitFor("% done!"), SendSignal(SIGSTOP), WaitForScreenRead(),
+                                  Send("\x03"), WaitForKeysRead(), SendSignal(SIGCONT)}));
+  EXPECT_TRUE(BrokenOffInTheMiddle(
+      result, encrypting ? "\nEncrypting BIG.TXT\n" : "\nDecrypting BIG.cpt\n",
+      encrypting ? EncryptorProgress(kLongFileSize, 7) : DecryptorProgress(kLongFileSize)));
   EXPECT_TRUE(TerminalRestored(result));
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
   EXPECT_TRUE(placed.Unchanged());

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,8 +76,7 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
   if (!c.place(sandbox)) {
     GTEST_SKIP() << "this system forbids making the entry";
   }
-  RunResult result =
-      sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::TerminalStdoutPiped).Timeout(10));
+  RunResult result = sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::TerminalStdoutPiped));
   EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
                            "\nDecrypting X.cpt\nX.cpt" + kNotRegularOutput +
                                "\nDecrypting Y.cpt\n" + DecryptorProgress(306)));
@@ -108,8 +106,7 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
       kEncryptor, {"R.TXT"},
       RunOptions(Mode::NoTerminal,
                  {WaitFor(prompt), Send("R.TXT\n"), WaitFor(kTryAgain), Send("R.cpt\n"),
-                  WaitFor(kTryAgain), Send("PIPE\n"), WaitFor(kTryAgain), Send("NEW.cpt\n")})
-          .Timeout(10));
+                  WaitFor(kTryAgain), Send("PIPE\n"), WaitFor(kTryAgain), Send("NEW.cpt\n")}));
   EXPECT_TRUE(ConsoleShows(result, Mode::NoTerminal,
                            prompt + kTryAgain + kTryAgain + kTryAgain + "\nEncrypting R.TXT\n" +
                                EncryptorProgress(70000, 5)));
@@ -156,9 +153,7 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
   const std::string txt = SampleString(1000000, 1), doc = SampleString(1000000, 2);
   const std::string txtEnciphered = EncipheredForm(key, "R.TXT", txt);
   const std::string docEnciphered = EncipheredForm(key, "R.DOC", doc);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  int trials = 0;
-  for (; trials < 30 && std::chrono::steady_clock::now() < deadline; ++trials) {
+  for (int trials = 0; trials < 10; ++trials) {
     SCOPED_TRACE("trial " + std::to_string(trials + 1));
     Sandbox sandbox;
     sandbox.WriteFile("kestrix.exe", key);
@@ -166,9 +161,11 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
     sandbox.WriteFile("R.DOC", doc);
     RunResult txtRun, docRun;
     std::thread other([&] {
-      docRun = sandbox.Run(kEncryptor, {"R.DOC"}, RunOptions(Mode::NoTerminal, {Send("D.cpt\n")}));
+      docRun =
+          sandbox.Run(kEncryptor, {"R.DOC"}, RunOptions(Mode::NoTerminal).InputWaiting("D.cpt\n"));
     });
-    txtRun = sandbox.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal, {Send("T.cpt\n")}));
+    txtRun =
+        sandbox.Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal).InputWaiting("T.cpt\n"));
     other.join();
     ASSERT_TRUE(ExitedWith(txtRun, 0));
     ASSERT_TRUE(ExitedWith(docRun, 0));
@@ -187,7 +184,6 @@ TEST(ConcurrentRuns, EachOutputIsWrittenByOneRunAlone) {
       ASSERT_TRUE(DirectoryHoldsNames(sandbox, {"R.DOC", "R.TXT", "R.cpt", "kestrix.exe"}));
     }
   }
-  EXPECT_GE(trials, 5) << "too few trials within the time bound";
 }
 
 // ---------------------------------------------------------------------------

@@ -217,13 +217,10 @@ class Prompt : public testing::TestWithParam<PromptCase> {};
 TEST_P(Prompt, AnswerDecidesTheOutputAndNothingElseIsTouched) {
   const PromptCase &c = GetParam();
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 20000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 20000);
   c.prepare(sandbox);
   Tree expected = Snapshot(sandbox);
 
-  const std::string prompt = PromptFor("REPORT.cpt");
   std::string console = prompt;
   std::vector<Action> script{WaitFor(OnScreen(prompt))};
   for (size_t i = 0; i < c.attempts.size(); ++i) {
@@ -249,11 +246,8 @@ INSTANTIATE_TEST_SUITE_P(TypedAnswers, Prompt, testing::ValuesIn(kPromptCases),
 // not the terminal, and creates no file.
 TEST(PromptEmptyAnswer, SendsTheEncipheredBytesToRedirectedStandardOutput) {
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 20000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 20000);
   const Tree before = Snapshot(sandbox);
-  const std::string prompt = PromptFor("REPORT.cpt");
   RunResult result =
       sandbox.Run(kEncryptor, {"REPORT.TXT"},
                   RunOptions(Mode::TerminalStdoutPiped,
@@ -270,11 +264,8 @@ TEST(PromptEmptyAnswer, SendsTheEncipheredBytesToRedirectedStandardOutput) {
 // Without a terminal the answer is a line of standard input, not echoed.
 TEST(PromptWithoutTerminal, ReadsTheAnswerFromStandardInput) {
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 20000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 20000);
   Tree expected = Snapshot(sandbox);
-  const std::string prompt = PromptFor("REPORT.cpt");
   RunResult result =
       sandbox.Run(kEncryptor, {"REPORT.TXT"},
                   RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("nodir/X\n"),
@@ -292,11 +283,8 @@ TEST(PromptWithoutTerminal, ReadsTheAnswerFromStandardInput) {
 // ends a line never fills the memory.
 TEST(PromptWithoutTerminal, RefusesALineLongerThanTheLongest) {
   Sandbox sandbox;
-  const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 3000);
   Tree expected = Snapshot(sandbox);
-  const std::string prompt = PromptFor("REPORT.cpt");
   const std::string longest(255, 'n'), accepted(255, 'a');
   RunResult result = sandbox.Run(
       kEncryptor, {"REPORT.TXT"},

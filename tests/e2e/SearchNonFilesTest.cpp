@@ -79,8 +79,7 @@ TEST_P(SearchFault, PassesOverEntriesThatAreNoFiles) {
   std::vector<std::string> names = placed.Names();
   PlaceOddEntries(sandbox, encrypting ? ".TXT" : ".cpt", names);
 
-  RunResult result =
-      sandbox.Run(c.program, {c.argument}, RunOptions(Mode::TerminalStdoutPiped).Timeout(10));
+  RunResult result = sandbox.Run(c.program, {c.argument}, RunOptions(Mode::TerminalStdoutPiped));
   EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped, c.console));
   if (!c.output.empty()) {
     names.push_back(c.output);

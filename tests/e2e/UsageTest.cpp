@@ -10,17 +10,6 @@
 namespace e2e {
 namespace {
 
-struct UsageCase {
-  const char *name;
-  const char *program;
-  std::vector<std::string> arguments;
-  std::string screen;
-};
-
-void PrintTo(const UsageCase &c, std::ostream *os) {
-  *os << c.name;
-}
-
 // With two arguments the first names a file the program would accept: the
 // surplus argument alone decides, and nothing is read.
 const UsageCase kUsageCases[] = {

@@ -12,16 +12,53 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace e2e {
 namespace {
+
+// A run of the script under strace, its writes and naming calls logged: the
+// number of the last write before the first naming call, 0 when there is none.
+// That write is the last block's, or a console write after it.
+int LastWriteBeforeNaming(const std::function<void(const Sandbox &)> &setUp, const char *program,
+                          const std::string &argument, std::vector<Action> script) {
+  Sandbox sandbox;
+  setUp(sandbox);
+  const std::string log = sandbox.PathOf("../calls.log");
+  sandbox.Run(kStrace,
+              {"-qq", "-o", log, "-E", kNoLeakCheck, "-e", "trace=write," + kNamingCalls, program,
+               argument},
+              RunOptions(Mode::Terminal, std::move(script)));
+  std::istringstream lines(ReadOutside(log));
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("write(", 0) == 0) {
+      ++writes;
+    } else if (line.find('(') != std::string::npos && line[0] != '-') {
+      return writes;
+    }
+  }
+  return 0;
+}
+
+// The program under strace, stopped by SIGSTOP at its N-th write: after it
+// when it writes to a file, before it (the write then starts again) when it
+// writes to the terminal. With -D strace runs beside it, so that the stopped
+// program is the harness's own child, which SendSignal(SIGCONT) lets go on.
+std::vector<std::string> StoppedAtWrite(int nth, const char *program, const std::string &argument) {
+  return {"-D",    "-qq",
+          "-o",    "/dev/null",
+          "-E",    kNoLeakCheck,
+          "-e",    "trace=write",
+          "-e",    "inject=write:signal=SIGSTOP:when=" + std::to_string(nth),
+          program, argument};
+}
 
 const std::string kEncryptorRefusal = " was not encrypted: its output name was taken meanwhile.\n";
 const std::string kDecryptorRefusal = " was not restored: its output name was taken meanwhile.\n";
@@ -128,34 +165,47 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
   if (std::string why = StraceUnavailable(); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  Sandbox sandbox;
-  PlacedFiles placed(sandbox);
-  placed.Write("kestrix.exe", StandardKey());
   const bool encrypting = c.program == kEncryptor;
   const std::string input = encrypting ? "R.TXT" : "R.cpt";
-  placed.Write(input, encrypting ? kPlain : Enciphered());
+  auto setUp = [&](const Sandbox &sandbox) {
+    sandbox.WriteFile("kestrix.exe", StandardKey());
+    sandbox.WriteFile(input, encrypting ? kPlain : Enciphered());
+    if (c.outputExists) {
+      sandbox.WriteFile(c.outputName, kOld);
+    }
+  };
   std::string console;
   std::vector<Action> script;
-  if (c.outputExists) {
-    sandbox.WriteFile(c.outputName, kOld);
-    if (encrypting) {
-      // The argument itself keeps the default name, which is replaced.
-      console = PromptFor("R.cpt") + "R.TXT\n";
-      script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
-    }
+  if (c.outputExists && encrypting) {
+    // The argument itself keeps the default name, which is replaced.
+    console = PromptFor("R.cpt") + "R.TXT\n";
+    script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
   }
   console += encrypting ? Encrypting(input) + EncryptorProgress(kPlain.size(), 5)
                         : Decrypting(input) + DecryptorProgress(Enciphered().size());
   if (c.refused) {
     console += "\n" + input + (encrypting ? kEncryptorRefusal : kDecryptorRefusal);
   }
-  // The last pass's progress is on the screen before the output is published.
-  script.push_back(WaitFor("100% done!"));
-  script.push_back(Call([&] { c.change(sandbox); }));
+  // The run stops after its last block, before the output is published; the
+  // name changes, and the run goes on.
+  const int lastWrite = LastWriteBeforeNaming(setUp, c.program, input, script);
+  ASSERT_GT(lastWrite, 0) << "no write came before the output was named";
 
-  RunResult result = sandbox.Run(
-      kStrace, Traced(c.program, input, "inject=" + kNamingCalls + ":delay_enter=700000"),
-      RunOptions(Mode::Terminal, script));
+  Sandbox sandbox;
+  setUp(sandbox);
+  PlacedFiles placed(sandbox);
+  placed.Write("kestrix.exe", StandardKey());
+  placed.Write(input, encrypting ? kPlain : Enciphered());
+  script.push_back(WaitForStop());
+  script.push_back(Call([&] {
+    EXPECT_TRUE(c.outputExists ? sandbox.ReadFile(c.outputName) == kOld
+                               : !sandbox.Exists(c.outputName))
+        << "the output was published before the stop";
+    c.change(sandbox);
+  }));
+  script.push_back(SendSignal(SIGCONT));
+  RunResult result = sandbox.Run(kStrace, StoppedAtWrite(lastWrite, c.program, input),
+                                 RunOptions(Mode::Terminal, script));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
   EXPECT_EQ(EntryAt(sandbox, c.outputName), c.afterwards);
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {c.outputName, input, "kestrix.exe"}));
@@ -170,16 +220,24 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
   if (std::string why = StraceUnavailable(); !why.empty()) {
     GTEST_SKIP() << why;
   }
+  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
+  auto setUp = [&](const Sandbox &sandbox) {
+    sandbox.WriteFile("kestrix.exe", StandardKey());
+    sandbox.WriteFile("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
+    sandbox.WriteFile("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
+  };
+  const int lastWrite = LastWriteBeforeNaming(setUp, kDecryptor, "*.cpt", {});
+  ASSERT_GT(lastWrite, 0) << "no write came before the output was named";
   Sandbox sandbox;
+  setUp(sandbox);
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
-  const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
   placed.Write("A.cpt", EncipheredForm(StandardKey(), "A.TXT", a));
   placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
   RunResult result = sandbox.Run(
-      kStrace, Traced(kDecryptor, "*.cpt", "inject=" + kNamingCalls + ":delay_enter=300000"),
-      RunOptions(Mode::Terminal,
-                 {WaitFor("100% done!"), Call([&] { sandbox.MakeDirectory("$A.TXT"); })}));
+      kStrace, StoppedAtWrite(lastWrite, kDecryptor, "*.cpt"),
+      RunOptions(Mode::Terminal, {WaitForStop(), Call([&] { sandbox.MakeDirectory("$A.TXT"); }),
+                                  SendSignal(SIGCONT)}));
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal,
                            Decrypting("A.cpt") + DecryptorProgress(3006) + "\nA.cpt" +
                                kDecryptorRefusal + Decrypting("B.cpt") + DecryptorProgress(3006)));
@@ -252,10 +310,17 @@ INSTANTIATE_TEST_SUITE_P(Publication, CreationTestProbeName, testing::Bool(),
                          [](const auto &p) { return p.param ? "Existing" : "Free"; });
 
 // ---------------------------------------------------------------------------
-// kill -9 at moments spread over a long file: the name holds nothing new, or
-// the old file byte for byte, or the complete output.
+// kill -9 at every call a run makes on its files, placed by the run's own
+// count of that call: the name holds nothing new, or the old file byte for
+// byte, or the complete output.
 
-const size_t kLongSize = 50u << 20;
+// The calls through which a run opens, fills, names and closes its output.
+const std::string kOutputCalls = "openat,write,fchmod,ftruncate,fallocate,utimensat,"
+                                 "sync_file_range,fsync,fdatasync,fchown,fsetxattr,linkat,"
+                                 "rename,renameat,renameat2,unlink,unlinkat,close";
+
+// A few transfers, so that a kill falls before, between and after them.
+const size_t kLongSize = 3 * kTransferSize + 6 * kBlockSize + 1234;
 
 struct KillCase {
   const char *name;
@@ -274,10 +339,16 @@ const KillCase kKillCases[] = {
     {"DecryptorReplace", kDecryptor, true},
 };
 
-// Starts the program in the directory without a terminal, its standard input
+// Starts the command in the directory without a terminal, its standard input
 // the answer, its console and output nowhere.
-pid_t Start(const std::string &directory, const char *program, const std::string &argument,
+pid_t Start(const std::string &directory, const std::vector<std::string> &command,
             const std::string &answer) {
+  std::vector<char *> argv;
+  std::vector<std::string> words = command;
+  for (std::string &word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
   int input[2];
   if (pipe(input) != 0) {
     return -1;
@@ -294,7 +365,7 @@ pid_t Start(const std::string &directory, const char *program, const std::string
     if (chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    execl(program, program, argument.c_str(), static_cast<char *>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(input[0]);
@@ -311,10 +382,27 @@ bool IsHiddenOwnName(const std::string &entry) {
   return std::regex_match(entry, hidden);
 }
 
+// How often a whole run made each call, from strace's log of it.
+std::map<std::string, int> CountCalls(const std::string &log) {
+  std::map<std::string, int> counts;
+  static const std::regex call("^([a-z0-9_]+)\\(");
+  std::istringstream lines(log);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, call)) {
+      ++counts[match[1]];
+    }
+  }
+  return counts;
+}
+
 class KilledOutright : public testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const KillCase &c = GetParam();
+  if (std::string why = StraceUnavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const bool encrypting = c.program == kEncryptor;
   const std::string plain = SampleString(kLongSize, 8);
   const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
@@ -322,8 +410,6 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const std::string output = encrypting ? "L.cpt" : "$L.TXT";
   const std::string &complete = encrypting ? enciphered : plain;
   const std::string answer = encrypting && c.replacing ? "L.TXT\n" : "";
-
-  // One whole run tells how long a run takes here.
   auto prepare = [&](const Sandbox &sandbox) {
     sandbox.WriteFile("kestrix.exe", StandardKey());
     sandbox.WriteFile(input, encrypting ? plain : enciphered);
@@ -331,56 +417,72 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
       sandbox.WriteFile(output, kOld);
     }
   };
-  std::chrono::steady_clock::duration whole{};
+  auto runToEnd = [&](const Sandbox &sandbox, const std::vector<std::string> &command) {
+    pid_t pid = Start(sandbox.Path(), command, answer);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+  };
+
+  // One whole run, traced, tells which calls a run makes and how often.
+  std::map<std::string, int> counts;
   {
     Sandbox sandbox;
     prepare(sandbox);
-    const auto begin = std::chrono::steady_clock::now();
-    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    whole = std::chrono::steady_clock::now() - begin;
+    const std::string log = sandbox.PathOf("../calls.log");
+    int status = runToEnd(sandbox, {kStrace, "-qq", "-o", log, "-E", kNoLeakCheck, "-e",
+                                    "trace=" + kOutputCalls, c.program, input});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(FileHolds(sandbox, output, complete));
+    counts = CountCalls(ReadOutside(log));
+    std::filesystem::remove(log);
   }
+  ASSERT_GT(counts["write"], 3) << "a traced run wrote fewer times than it has transfers";
 
-  int killedBeforeTheEnd = 0;
-  for (int point = 1; point <= 20; ++point) {
-    SCOPED_TRACE("kill -9 at " + std::to_string(point) + "/21 of a whole run");
-    Sandbox sandbox;
-    prepare(sandbox);
-    pid_t pid = Start(sandbox.Path(), c.program, input, answer);
-    std::this_thread::sleep_for(whole * point / 21);
-    kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    killedBeforeTheEnd += WIFSIGNALED(status) ? 1 : 0;
-    // A complete output that replaces a name holds a hidden name of its own
-    // for the instant between its link and its rename (no call renames an
-    // unnamed file over another); a kill there leaves it, whole.
-    std::vector<std::string> entries = sandbox.List();
-    if (c.replacing) {
-      std::erase_if(entries, [&](const std::string &entry) {
-        return IsHiddenOwnName(entry) && sandbox.ReadFile(entry) == complete;
-      });
-    }
-    const std::vector<std::string> expected{"kestrix.exe", input, output};
-    const std::vector<std::string> expectedWithoutOutput{"kestrix.exe", input};
-    std::vector<std::string> sortedExpected = expected, sortedWithout = expectedWithoutOutput;
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    std::sort(sortedWithout.begin(), sortedWithout.end());
-    ASSERT_TRUE(entries == sortedExpected || entries == sortedWithout)
-        << "the directory holds " << testing::PrintToString(entries);
-    if (sandbox.Exists(output)) {
-      const std::string held = sandbox.ReadFile(output);
-      ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
-          << "the name holds " << held.size() << " bytes, a part of the " << complete.size()
-          << " of the output";
-    } else {
-      ASSERT_FALSE(c.replacing) << "the old file is gone";
+  int kills = 0;
+  for (const auto &[call, count] : counts) {
+    for (int nth = 1; nth <= count; ++nth) {
+      SCOPED_TRACE("kill -9 at " + call + " " + std::to_string(nth) + " of " +
+                   std::to_string(count));
+      Sandbox sandbox;
+      prepare(sandbox);
+      int status = runToEnd(
+          sandbox,
+          {kStrace, "-qq", "-o", "/dev/null", "-E", kNoLeakCheck, "-e", "trace=" + call, "-e",
+           "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth), c.program, input});
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << "the run was not killed at its call";
+      ++kills;
+      // A complete output that replaces a name holds a hidden name of its own
+      // for the instant between its link and the exchange (no call exchanges
+      // an unnamed file with another), and the old file holds it from the
+      // exchange until it is removed; a kill there leaves that file, whole.
+      std::vector<std::string> entries = sandbox.List();
+      if (c.replacing) {
+        std::erase_if(entries, [&](const std::string &entry) {
+          if (!IsHiddenOwnName(entry))
+            return false;
+          const std::string held = sandbox.ReadFile(entry);
+          return held == complete || held == kOld;
+        });
+      }
+      std::vector<std::string> withOutput{"kestrix.exe", input, output};
+      std::vector<std::string> withoutOutput{"kestrix.exe", input};
+      std::sort(withOutput.begin(), withOutput.end());
+      std::sort(withoutOutput.begin(), withoutOutput.end());
+      ASSERT_TRUE(entries == withOutput || entries == withoutOutput)
+          << "the directory holds " << testing::PrintToString(entries);
+      if (sandbox.Exists(output)) {
+        const std::string held = sandbox.ReadFile(output);
+        ASSERT_TRUE(held == complete || (c.replacing && held == kOld))
+            << "the name holds " << held.size() << " bytes, a part of the " << complete.size()
+            << " of the output";
+      } else {
+        ASSERT_FALSE(c.replacing) << "the old file is gone";
+      }
     }
   }
-  EXPECT_GE(killedBeforeTheEnd, 10) << "too few kills landed within a run";
+  EXPECT_GT(kills, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Publication, KilledOutright, testing::ValuesIn(kKillCases),

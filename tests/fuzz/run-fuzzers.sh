@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets in their own tree and runs each for a bounded time
-# on a scratch copy of its committed seed corpus, so that the repository does
+# Builds the fuzz targets in their own tree and runs them side by side, each
+# for a bounded time on a scratch copy of its committed seed corpus, so that the repository does
 # not grow. Fails on any finding: a crash, a sanitizer report, a broken
 # invariant, a leak, a timeout or running out of memory.
 #
@@ -58,29 +58,41 @@ else
   scratch=$(mktemp -d)
 fi
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/tmp"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# The targets run side by side, each for the whole time and into its own log,
+# and are reported one after another in the order given.
+run_target() {
+  local target=$1 status=0
+  local corpus=$scratch/corpus-$target artifacts=$scratch/artifacts-$target
+  mkdir -p "$corpus" "$artifacts"
+  cp -R "$root/tests/fuzz/corpus/$target/." "$corpus/"
+  # Absolute paths throughout: the decryption target changes its working
+  # directory while it runs an input. Each target has a scratch directory of
+  # its own for the files it writes.
+  mkdir -p "$scratch/tmp-$target"
+  TMPDIR=$scratch/tmp-$target "$build/tests/fuzz/$target" "$corpus" \
+    -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+    -timeout="$(timeout_for "$target")" -rss_limit_mb=2560 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" >"$scratch/$target.log" 2>&1 || status=$?
+  echo "$status" >"$scratch/$target.status"
+}
+
+for target in "${targets[@]}"; do
+  echo "== $target: ${seconds}s, -max_len=$(max_len "$target")"
+  run_target "$target" &
+done
+wait
+
 failed=()
 summary=()
 for target in "${targets[@]}"; do
-  binary=$build/tests/fuzz/$target
   corpus=$scratch/corpus-$target
   artifacts=$scratch/artifacts-$target
   log=$scratch/$target.log
-  mkdir -p "$corpus" "$artifacts"
-  cp -R "$root/tests/fuzz/corpus/$target/." "$corpus/"
-
-  echo "== $target: ${seconds}s, -max_len=$(max_len "$target")"
-  status=0
-  # Absolute paths throughout: the decryption target changes its working
-  # directory while it runs an input.
-  TMPDIR=$scratch/tmp "$binary" "$corpus" \
-    -max_total_time="$seconds" -max_len="$(max_len "$target")" \
-    -timeout="$(timeout_for "$target")" -rss_limit_mb=2560 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  status=$(cat "$scratch/$target.status" 2>/dev/null || echo "?")
 
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
@@ -90,7 +102,7 @@ for target in "${targets[@]}"; do
   line="$target: executions ${executions:-?}, cov ${cov:-?}, ft ${ft:-?}, corpus ${corp:-?}"
 
   found=$(find "$artifacts" -type f | sort)
-  if [ $status -ne 0 ] || [ -n "$found" ]; then
+  if [ "$status" != 0 ] || [ -n "$found" ]; then
     failed+=("$target")
     line="$line: FINDING (exit status $status)"
     echo "---- $target log (last 60 lines)"

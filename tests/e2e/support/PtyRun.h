@@ -46,34 +46,47 @@ struct CaseInModeName {
   }
 };
 
-// One step of the conversation with the program.
+// One step of the conversation with the program. Each waits for an event of
+// the program's own (a text shown, a key read, a stop), never for a moment.
 struct Action {
   enum class Kind {
-    WaitFor,         // until the console (the screen, or standard error without a
-                     // terminal) holds text after the previous match
-    WaitForRawInput, // until the pty has canonical input off (a key read is on)
-    Send,            // bytes to the keyboard (the pty) or to standard input
-    Signal,          // a signal to the program
-    CloseInput,      // end of standard input (NoTerminal only)
-    Pause,           // a while with nothing sent, the screen still read
-    Call,            // the test's own step, such as a change to the files
+    WaitFor,           // until the console (the screen, or standard error without a
+                       // terminal) holds text after the previous match
+    WaitForRawInput,   // until the pty has canonical input off (a key read is on)
+    WaitForKeysRead,   // until the program has read every byte sent to its input
+    WaitForStop,       // until the program stands stopped, by a signal from anyone
+    WaitForScreenRead, // until every byte written to the terminal has been read
+    Send,              // bytes to the keyboard (the pty) or to standard input
+    Signal,            // a signal to the program; SIGSTOP: until it stands stopped
+    CloseInput,        // end of standard input (NoTerminal only)
+    Call,              // the test's own step, such as a change to the files
   };
   Kind kind;
   std::string text;
-  int signal = 0; // a Signal's number, a Pause's milliseconds
+  int signal = 0;
   std::function<void()> call = nullptr;
 };
 
 Action WaitFor(std::string text);
 Action WaitForRawInput();
+// For a console that takes the bytes of one read as one chunk (wine's, which
+// reads an escape sequence with what follows it as one key): keys sent after
+// this arrive apart from those before. With a terminal, in raw input, or after
+// a key that the terminal turns into a signal (which it then has sent).
+Action WaitForKeysRead();
+// For a stop that another places, such as strace's inject=...:signal=SIGSTOP.
+Action WaitForStop();
+// For a program standing stopped, before a key whose signal makes the
+// terminal discard what it holds unread (Ctrl-C while the terminal makes the
+// signals): the harness then has every byte the program wrote.
+Action WaitForScreenRead();
 // Keys as the terminal sends them: "\r" Enter, "\x03" Ctrl-C, "\x1b" Esc,
 // "\x7f" Backspace.
 Action Send(std::string bytes);
+// SIGSTOP waits until the program has stopped, so that a signal sent after it
+// is handled only once the program goes on.
 Action SendSignal(int signal);
 Action CloseInput();
-// For a console that reads the keyboard in chunks of its own (wine's): keys
-// sent apart arrive apart.
-Action Pause(int milliseconds);
 // Runs the step at this point of the script, while the program goes on.
 Action Call(std::function<void()> step);
 
@@ -110,7 +123,15 @@ struct RunOptions {
     stdoutFile = std::move(file);
     return *this;
   }
-  // For every wait of the script and for the end of the program.
+  // Bytes on standard input before the program starts (NoTerminal only), for
+  // an answer that the program may or may not read: a Send would find the
+  // input closed when it did not.
+  RunOptions &InputWaiting(std::string bytes) {
+    waitingInput = std::move(bytes);
+    return *this;
+  }
+  // For every wait of the script and for the end of the program: a safety net
+  // against a hang, never a pace the program must keep.
   RunOptions &Timeout(int seconds) {
     timeoutSeconds = seconds;
     return *this;
@@ -120,10 +141,11 @@ struct RunOptions {
   std::vector<Action> script;
   std::string directory;
   std::string stdoutFile;
+  std::string waitingInput;
   std::optional<unsigned long> fileSizeLimit;
   std::vector<int> ignoredSignals;
   bool unprivileged = false;
-  int timeoutSeconds = 20;
+  int timeoutSeconds = 60;
 };
 
 struct RunResult {

@@ -130,6 +130,15 @@ void EmptyFile(const Sandbox &sandbox, const std::string &name) {
   }
 }
 
+ReportWithOutputTaken PlaceReportWithOutputTaken(const Sandbox &sandbox, size_t plainSize) {
+  ReportWithOutputTaken report;
+  report.key = sandbox.WriteFileOfSize(kKeyName, 10001, 7);
+  report.plain = sandbox.WriteFileOfSize("REPORT.TXT", plainSize, 1);
+  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  report.prompt = PromptFor("REPORT.cpt");
+  return report;
+}
+
 std::string StartDirectory(const Sandbox &sandbox, const std::string &directory) {
   return std::filesystem::canonical(sandbox.PathOf(directory)).string();
 }
@@ -157,10 +166,23 @@ void WhileStopped::Finish() {
 
 namespace {
 
+// The first bytes of a file of /proc, or nothing once the process is gone. A
+// process that ends between the open and the read makes the read fail (ESRCH),
+// which an ifstream turns into an exception that would end the test program.
+std::string ReadProcFile(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {};
+  }
+  char buffer[1024];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
 // Whether the process is stopped, a child of this one, and works in the directory.
 bool StoppedChildIn(const std::string &pid, const std::string &directory) {
-  std::ifstream statFile("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
   size_t paren = stat.rfind(')'); // after the command name, which may hold anything
   if (paren == std::string::npos) {
     return false;

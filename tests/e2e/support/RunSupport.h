@@ -148,6 +148,15 @@ void MakeFifo(const Sandbox &sandbox, const std::string &name);
 bool MakeNullDevice(const Sandbox &sandbox, const std::string &name);
 void EmptyFile(const Sandbox &sandbox, const std::string &name);
 
+// The encryptor's prompt, set up: the key (10,001 bytes), REPORT.TXT of this
+// size, and an old REPORT.cpt under its default output name.
+struct ReportWithOutputTaken {
+  std::string key;
+  std::string plain;
+  std::string prompt; // PromptFor("REPORT.cpt")
+};
+ReportWithOutputTaken PlaceReportWithOutputTaken(const Sandbox &sandbox, size_t plainSize);
+
 // The name of the sandbox directory as the program reads it with getcwd.
 std::string StartDirectory(const Sandbox &sandbox, const std::string &directory = "");
 

@@ -1,9 +1,24 @@
-// The two usage screens, as the programs show them on every system.
+// The two usage screens, as the programs show them on every system, and the
+// runs that show them.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace e2e {
+
+// A program run with an argument count that brings up its usage screen.
+struct UsageCase {
+  const char *name;
+  const char *program;
+  std::vector<std::string> arguments;
+  std::string screen;
+};
+
+inline void PrintTo(const UsageCase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 inline const std::string kEncryptorScreen =
     "Command Line Usage Syntax\n"

@@ -81,16 +81,20 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   // program that the harness runs is alive, the harness sees the program on
   // the terminal end only when that one ends too.
   const pid_t holder = StartBeside(sandbox, kFileHolder, {encrypting ? "BIG.cpt" : "$BIG.TXT"});
-  for (int wait = 0; wait < 2000 && !sandbox.Exists("holding"); ++wait) {
+  // Its file "holding" says it has opened what it holds; the bound is only a
+  // net for a holder that never starts.
+  const auto net = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int status = 0;
+  while (!sandbox.Exists("holding") && waitpid(holder, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < net) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_TRUE(sandbox.Exists("holding"));
+  ASSERT_TRUE(sandbox.Exists("holding")) << "the other program never started holding";
   RunResult result = RunWindows(sandbox, c.program, {input},
                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? e2e::Encrypting("BIG.TXT")
                                                       : e2e::Decrypting("BIG.cpt")));
   sandbox.WriteFile("stop", "");
-  int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program ended early";
   EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"holding", "kestrix.exe", input, "stop"}));
@@ -114,7 +118,7 @@ TEST(WineBreakInReplacedOutput, KeepsTheOldFileWhole) {
       sandbox, kEncryptor, {"BIG.TXT"},
       RunOptions(Mode::Terminal,
                  {WaitFor("Enter a new output file name."), e2e::WaitForRawInput(), Send("BIG.TXT"),
-                  e2e::Pause(300), Send("\r"), WaitFor("% done!"), Send("\x03")}));
+                  e2e::WaitForKeysRead(), Send("\r"), WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(e2e::ExitedWith(result, 255));
   EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"BIG.TXT", "BIG.cpt", "kestrix.exe"}));
   EXPECT_EQ(sandbox.ReadFile("BIG.cpt"), old);

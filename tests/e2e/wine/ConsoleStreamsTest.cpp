@@ -42,10 +42,7 @@ class WineEmptyAnswer : public testing::TestWithParam<Mode> {};
 TEST_P(WineEmptyAnswer, GivesAFileTheLinuxDecryptorRestores) {
   const Mode mode = GetParam();
   Sandbox sandbox;
-  const std::string key = e2e::SampleString(10001, 7);
-  sandbox.WriteFile("kestrix.exe", key);
-  const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3 * kBlock + 17, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  const auto [key, plain, prompt] = e2e::PlaceReportWithOutputTaken(sandbox, 3 * kBlock + 17);
   RunResult result = RunWindows(sandbox, kEncryptor, {"REPORT.TXT"},
                                 RunOptions(mode, EmptyAnswer(mode)).StdoutTo("STREAM.cpt"));
   EXPECT_TRUE(
@@ -66,9 +63,7 @@ TEST_P(WineEmptyAnswer, GivesAFileTheLinuxDecryptorRestores) {
 TEST_P(WineEmptyAnswer, ReportsARunErrorOnTheConsole) {
   const Mode mode = GetParam();
   Sandbox sandbox;
-  sandbox.WriteFile("kestrix.exe", e2e::SampleString(10001, 7));
-  sandbox.WriteFileOfSize("REPORT.TXT", 3 * kBlock, 1);
-  sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
+  e2e::PlaceReportWithOutputTaken(sandbox, 3 * kBlock);
   RunResult result = RunWindows(sandbox, kEncryptor, {"REPORT.TXT"},
                                 RunOptions(mode, EmptyAnswer(mode)).StdoutTo("/dev/full"));
   EXPECT_TRUE(WineShows(result, mode,

@@ -9,9 +9,9 @@ using e2e::Send;
 using e2e::WaitFor;
 
 // Wine's console reads the keyboard in chunks and takes an escape sequence
-// with what follows it in one chunk as one key: keys that must arrive alone
-// are sent apart.
-const auto kApart = e2e::Pause(300);
+// with what follows it in one chunk as one key: each key is sent once the
+// console has read the one before.
+const auto kApart = e2e::WaitForKeysRead();
 
 struct PromptFixture {
   Sandbox sandbox;

@@ -7,16 +7,7 @@
 namespace wine {
 namespace {
 
-struct UsageCase {
-  const char *name;
-  const char *program;
-  std::vector<std::string> arguments;
-  std::string screen;
-};
-
-void PrintTo(const UsageCase &c, std::ostream *os) {
-  *os << c.name;
-}
+using e2e::UsageCase;
 
 const UsageCase kUsageCases[] = {
     {"EncryptorNoArgument", kEncryptor, {}, e2e::kEncryptorScreen},

@@ -106,8 +106,12 @@ inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
     }
     return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)), report);
   }
-  return compare("the screen", e2e::MaskPlace(RenderScreen(result.screen)),
-                 ScreenOf(text + report));
+  testing::AssertionResult same =
+      compare("the screen", e2e::MaskPlace(RenderScreen(result.screen)), ScreenOf(text + report));
+  // Wine's console writes the screen from a process of its own: what reached
+  // the terminal at all tells a rendering fault from lost output.
+  return same ? same
+              : same << "\n  bytes on the terminal: \"" << e2e::Printable(result.screen) << "\"";
 }
 
 } // namespace wine

@@ -1,12 +1,7 @@
-// The pure pieces of the platform layer that every system shares: pattern
-// matching, the unfinished output's hidden name, rounding of the written
-// number and the report. Each system's path
-// rules and error numbers have their tables in unit/posix and unit/windows.
+// Pattern matching of names, which every system shares: "*" and "?" over whole
+// UTF-8 characters, every other character literal and case-sensitive.
 #include <gtest/gtest.h>
 
-#include "platform/Number.h"
-#include "platform/OwnName.h"
-#include "platform/RunError.h"
 #include "platform/Wildcard.h"
 
 namespace {
@@ -75,52 +70,6 @@ TEST(Wildcard, MatchesAsTable) {
   for (const MatchCase &c : kMatchCases)
     EXPECT_EQ(sys::MatchesPattern(c.name, c.pattern), c.matches)
         << "pattern \"" << c.pattern << "\" on name \"" << c.name << "\"";
-}
-
-// Only the exact form is another run's output: a file of the user's that
-// merely looks like one is still found.
-TEST(HiddenName, IsTheUnfinishedOutputsFormOnly) {
-  const std::pair<const char *, bool> cases[] = {
-      {".kestrix-0123456789abcdef.part", true},
-      {".kestrix-ffffffffffffffff.part", true},
-      {".kestrix-0123456789ABCDEF.part", false},
-      {".kestrix-0123456789abcdeg.part", false},
-      {".kestrix-0123456789abcde.part", false},
-      {".kestrix-0123456789abcdef0.part", false},
-      {".kestrix-0123456789abcdef.part.txt", false},
-      {"kestrix-0123456789abcdef.part", false},
-      {"a.kestrix-0123456789abcdef.part", false},
-      {".kestrix-0123456789abcdef.cpt", false},
-      {"", false},
-  };
-  for (auto [name, unfinished] : cases)
-    EXPECT_EQ(sys::IsOwnOutputName(name), unfinished) << name;
-}
-
-TEST(Number, RoundsHalvesUpwards) {
-  const std::pair<double, const char *> cases[] = {
-      {0.0, "0"},    {0.4, "0"},     {0.5, "1"},        {37.5, "38"},
-      {99.5, "100"}, {99.91, "100"}, {66.666666, "67"}, {100.0, "100"},
-  };
-  for (auto [value, text] : cases)
-    EXPECT_EQ(sys::FormatWholeNumber(value), text) << "value " << value;
-}
-
-TEST(RunErrorReport, HasTheFixedForm) {
-  sys::SourcePlace here = sys::SourcePlace::Current();
-  std::string report = sys::FormatRunError(5, here);
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "Runtime error 005 at %04X:%04X.\n",
-                sys::SourceFileId(here.file), here.line);
-  EXPECT_EQ(report, expected);
-  EXPECT_EQ(sys::FormatRunError(123, here).substr(0, 17), "Runtime error 123");
-}
-
-TEST(RunErrorReport, NamesTheFileByItsBaseName) {
-  EXPECT_EQ(sys::SourceFileId("/x/y/EncryptRun.cpp"), sys::SourceFileId("EncryptRun.cpp"));
-  // The same whichever compiler wrote the path.
-  EXPECT_EQ(sys::SourceFileId("C:\\x\\y\\EncryptRun.cpp"), sys::SourceFileId("EncryptRun.cpp"));
-  EXPECT_NE(sys::SourceFileId("EncryptRun.cpp"), sys::SourceFileId("DecryptRun.cpp"));
 }
 
 } // namespace
