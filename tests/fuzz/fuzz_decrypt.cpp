@@ -10,9 +10,9 @@
 //   - an empty key file ends the program with status 1 and creates nothing;
 //   - a stored name holding a NUL byte anywhere is no name: the match is
 //     refused as not enciphered, which creates nothing and ends nothing;
-//   - a stored name that the system refuses ("$" + its last component
-//     longer than the system's longest name) ends it with run-time error 123
-//     and creates nothing;
+//   - a stored name that this system cannot give a file ("$" + its last
+//     component longer than the system's longest name) is refused, which
+//     creates nothing and ends nothing;
 //   - otherwise exactly one more entry exists, "$" followed by the stored
 //     name's last component (after its last "/"; "\" and ":" are ordinary
 //     characters of a Linux name and stay), holding the decipherment of every
@@ -49,7 +49,6 @@ namespace {
 constexpr size_t kMaxKeySeed = 512;
 constexpr size_t kValidationRecord = 128;
 constexpr int kEmptyKeyStatus = 1;
-constexpr int kInvalidNameStatus = 123;
 constexpr int kReturned = -1; // DecryptRun returned: no sys::ProgramEnded
 
 std::string gScratch;
@@ -155,10 +154,8 @@ Expected Expect(const Case &shaped) {
     return expected;
   const std::string bare = LastComponent(expected.storedName);
   expected.outputName = "$" + bare;
-  if (expected.outputName.size() > gNameMax) {
-    expected.status = kInvalidNameStatus;
+  if (expected.outputName.size() > gNameMax)
     return expected;
-  }
   expected.creates = true;
   for (size_t i = 1 + length; i < file.size(); ++i)
     expected.contents.push_back(plain::Deciphered(file[i], deltas[i]));
