@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
 #endif
@@ -69,6 +70,21 @@ inline bool IdentityOfDescriptor(int fd, FileId &id) {
 #endif
   AddGeneration(fd, id);
   return true;
+}
+
+// A regular file's generation, which only an open file tells, added to the
+// identity its name gave: the file is opened for reading only (with the
+// extra flags, such as O_NOFOLLOW) and closed again, and taken only while it
+// still is the file the name gave. A file this user may not read is known
+// without it.
+inline void AddGenerationByName(const char *name, int extraFlags, FileId &id) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+  if (fd < 0)
+    return;
+  FileId opened;
+  if (IdentityOfDescriptor(fd, opened) && opened == id)
+    id = opened;
+  close(fd);
 }
 
 } // namespace sys

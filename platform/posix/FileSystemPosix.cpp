@@ -172,14 +172,8 @@ bool IdentityOf(const std::string &name, FileId &id) {
   mode_t mode = 0;
   if (name.empty() || HoldsNul(name) || !StatIdentity(AT_FDCWD, name.c_str(), 0, id, mode))
     return false;
-  if (S_ISREG(mode)) {
-    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    FileId opened;
-    if (fd >= 0 && IdentityOfDescriptor(fd, opened) && opened == id)
-      id = opened;
-    if (fd >= 0)
-      close(fd);
-  }
+  if (S_ISREG(mode))
+    AddGenerationByName(name.c_str(), 0, id);
   return true;
 }
 

@@ -75,20 +75,12 @@ bool EntryIdentity(const std::string &name, FileId &id, mode_t &mode) {
   return StatIdentity(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, id, mode);
 }
 
-// The same, with a regular file's generation, which only an open file tells:
-// it is opened for reading only, never through a link, and closed again. A
-// file this user may not read is known without it.
+// The same, with a regular file's generation, never through a link.
 bool FileIdentity(const std::string &name, FileId &id, mode_t &mode) {
   if (!EntryIdentity(name, id, mode))
     return false;
-  if (S_ISREG(mode)) {
-    int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    FileId opened;
-    if (fd >= 0 && IdentityOfDescriptor(fd, opened) && opened == id)
-      id = opened;
-    if (fd >= 0)
-      close(fd);
-  }
+  if (S_ISREG(mode))
+    AddGenerationByName(name.c_str(), O_NOFOLLOW, id);
   return true;
 }
 
