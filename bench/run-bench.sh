@@ -389,6 +389,10 @@ echo "Making $small_files small files ..."
 head -c $((5000 * 2000)) /dev/urandom | split -b 2000 -a 4 -d --additional-suffix=.txt - "$small/src/s"
 head -c $((500 * 200000)) /dev/urandom | split -b 200000 -a 3 -d --additional-suffix=.txt - "$small/src/l"
 cp "$work/program/kestrix.exe" "$small/src/kestrix.exe"
+# A key file changed within the last 2 seconds is read again for every
+# match (its times could not show a later change): the first timed run would
+# pay for that and the others not.
+sleep 2
 small_clean() { (cd "$small/src" && rm -f -- *.cpt \$*) && rm -f "$small/cp/"*; }
 mode=file
 small_programs=(this)
