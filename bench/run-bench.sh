@@ -228,12 +228,15 @@ if [[ -n $before_kestrix ]]; then
 fi
 
 # Each round runs every unit once in every mode, the units in a rotating
-# order and the modes in turn.
+# order and the modes in turn: which mode a unit runs first changes from
+# round to round, whatever the number of units (with an even number, a
+# unit's order had been the same in every round, and its first run always
+# came right after the same run of the unit before).
 for ((round = 0; round < rounds; ++round)); do
   echo "Round $((round + 1)) of $rounds ..."
   for ((i = 0; i < ${#units[@]}; ++i)); do
     for ((m = 0; m < ${#modes[@]}; ++m)); do
-      mode=${modes[(round + i + m) % ${#modes[@]}]}
+      mode=${modes[(round + m) % ${#modes[@]}]}
       ${units[(round + i) % ${#units[@]}]}
     done
   done
