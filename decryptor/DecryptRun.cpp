@@ -19,9 +19,9 @@ namespace {
 // What the run keeps from match to match: the keystream, whose key file is
 // read once, the buffer, so that nothing is allocated per block (each
 // transfer is deciphered where it was read: one buffer in the cache instead
-// of two), and the files it has restored. Two enciphered files of one plain file carry one
-// name (and on Windows "R.TXT" and "r.txt" are one file): the later would
-// replace the earlier's output, so it is refused instead.
+// of two), and the files it has restored. Two enciphered files of one plain
+// file carry one name (and on Windows "R.TXT" and "r.txt" are one file): the
+// later would replace the earlier's output, so it is refused instead.
 struct DecryptState {
   KeyStream stream;
   struct Buffers {
