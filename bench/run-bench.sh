@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times kestrix and dekestrix beside `dd bs=1M`, `dd bs=15000`, the one-file
 # transform floor (bench/TransformFloor.c: read, add 1 to every byte, write,
-# in the programs' transfers of 960,000 bytes), `cp` and
+# in the programs' transfers of 960,000 bytes, and in transfers of 1 MiB), `cp` and
 # `openssl enc -aes-128-ctr` on one file of random bytes in the page cache, in
 # both console modes, and prints each tool's median wall time, its ratios to
 # dd bs=1M, the floor, cp and openssl, its peak resident memory and, for the
@@ -41,6 +41,12 @@
 #            KiB of the kestrix program file, repeated when that file is smaller;
 #            the keystream wraps after every pass (20 blocks for 300 KiB)
 #   large    random bytes, 1 MiB more than the plain file: it never wraps
+#
+# The plain file and the large key are written 1 MiB at a time, as dd bs=1M
+# and the programs write their outputs: the page cache then holds every file
+# that a timed run reads in the same large pieces. A file written a few KiB
+# at a time (head -c) is held in pages of 4 KiB, and reading it costs about
+# three times as much, so that whichever tool read it would seem slower.
 #
 # Every tool runs under GNU time (peak resident memory, %M) inside the same
 # wrapper (the pseudo-terminal or setsid), so that the wrapper's cost is the
@@ -105,7 +111,7 @@ plain_bytes=$((mib * 1024 * 1024))
 mkdir -p "$work/program" "$work/large" "$work/other" "$work/results"
 
 echo "Making the files in $work ..."
-head -c "$plain_bytes" /dev/urandom >"$work/PLAIN.BIN"
+dd if=/dev/urandom of="$work/PLAIN.BIN" bs=1M count="$mib" iflag=fullblock status=none
 ln "$work/PLAIN.BIN" "$work/program/PLAIN.BIN"
 ln "$work/PLAIN.BIN" "$work/large/PLAIN.BIN"
 
@@ -125,7 +131,7 @@ else
     key_origin="$kestrix ($source_bytes bytes) repeated to $key_kib KiB"
   fi
 fi
-head -c $((plain_bytes + 1024 * 1024)) /dev/urandom >"$work/large/kestrix.exe"
+dd if=/dev/urandom of="$work/large/kestrix.exe" bs=1M count=$((mib + 1)) iflag=fullblock status=none
 cc -O2 -o "$work/floor" "$repo/bench/TransformFloor.c" || fail "cannot build bench/TransformFloor.c"
 
 # The helper that runs inside the wrapper: timed.sh RESULT COMMAND...
@@ -198,6 +204,10 @@ unit_floor() {
   run floor "$work/other" "$work/floor" ../PLAIN.BIN floor.out
   rm -f "$work/other/floor.out"
 }
+unit_floor1m() {
+  run floor1m "$work/other" "$work/floor" ../PLAIN.BIN floor.out 1048576
+  rm -f "$work/other/floor.out"
+}
 unit_dd() {
   run dd "$work/other" dd if=../PLAIN.BIN of=dd.out bs=15000 status=none
   rm -f "$work/other/dd.out"
@@ -211,18 +221,22 @@ unit_openssl() {
     -iv f0e0d0c0b0a090807060504030201000 -nosalt -in ../PLAIN.BIN -out openssl.out
   rm -f "$work/other/openssl.out"
 }
-units=("unit_program program" "unit_program large" unit_dd1m unit_floor unit_dd unit_cp unit_openssl)
+units=("unit_program program" "unit_program large" unit_dd1m unit_floor unit_floor1m unit_dd unit_cp
+  unit_openssl)
 if [[ -n $before_kestrix ]]; then
   units+=("unit_program program before" "unit_program large before")
 fi
 
 # Each round runs every unit once in every mode, the units in a rotating
-# order and the modes in turn.
+# order and the modes in turn: which mode a unit runs first changes from
+# round to round, whatever the number of units (with an even number, a
+# unit's order had been the same in every round, and its first run always
+# came right after the same run of the unit before).
 for ((round = 0; round < rounds; ++round)); do
   echo "Round $((round + 1)) of $rounds ..."
   for ((i = 0; i < ${#units[@]}; ++i)); do
     for ((m = 0; m < ${#modes[@]}; ++m)); do
-      mode=${modes[(round + i + m) % ${#modes[@]}]}
+      mode=${modes[(round + m) % ${#modes[@]}]}
       ${units[(round + i) % ${#units[@]}]}
     done
   done
@@ -277,7 +291,7 @@ if [[ -n $before_kestrix ]]; then
   programs+=(before-kestrix-program before-dekestrix-program before-kestrix-large
     before-dekestrix-large)
 fi
-names=("${programs[@]}" dd1m floor dd cp openssl)
+names=("${programs[@]}" dd1m floor floor1m dd cp openssl)
 declare -A label=(
   [kestrix-program]="kestrix, program key"
   [dekestrix-program]="dekestrix, program key"
@@ -289,6 +303,7 @@ declare -A label=(
   [before-dekestrix-large]="before: dekestrix, large"
   [dd1m]="dd bs=1M"
   [floor]="transform floor"
+  [floor1m]="transform floor, 1 MiB"
   [dd]="dd bs=15000"
   [cp]="cp"
   [openssl]="openssl enc -aes-128-ctr"
@@ -377,6 +392,10 @@ echo "Making $small_files small files ..."
 head -c $((5000 * 2000)) /dev/urandom | split -b 2000 -a 4 -d --additional-suffix=.txt - "$small/src/s"
 head -c $((500 * 200000)) /dev/urandom | split -b 200000 -a 3 -d --additional-suffix=.txt - "$small/src/l"
 cp "$work/program/kestrix.exe" "$small/src/kestrix.exe"
+# A key file changed within the last 2 seconds is read again for every
+# match (its times could not show a later change): the first timed run would
+# pay for that and the others not.
+sleep 2
 small_clean() { (cd "$small/src" && rm -f -- *.cpt \$*) && rm -f "$small/cp/"*; }
 mode=file
 small_programs=(this)

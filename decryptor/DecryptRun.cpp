@@ -17,15 +17,15 @@
 namespace {
 
 // What the run keeps from match to match: the keystream, whose key file is
-// read once, the buffers, so that nothing is allocated per block, and the
-// files it has restored. Two enciphered files of one plain file carry one
-// name (and on Windows "R.TXT" and "r.txt" are one file): the later would
-// replace the earlier's output, so it is refused instead.
+// read once, the buffer, so that nothing is allocated per block (each
+// transfer is deciphered where it was read: one buffer in the cache instead
+// of two), and the files it has restored. Two enciphered files of one plain
+// file carry one name (and on Windows "R.TXT" and "r.txt" are one file): the
+// later would replace the earlier's output, so it is refused instead.
 struct DecryptState {
   KeyStream stream;
   struct Buffers {
-    uint8_t input[TransferSize];
-    uint8_t output[TransferSize];
+    alignas(64) uint8_t bytes[TransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
   std::vector<sys::FileId> restored;
@@ -122,31 +122,34 @@ void DecryptMatch(DecryptState &run, const Match &match) {
   // short met the end of the file: its blocks run on to that end, and the
   // empty block that may follow takes no read of its own.
   bool headerDone = false;
+  uint8_t *const transfer = buffers.bytes;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
-    size_t count = 0;
+    const size_t got = sys::BlockRead(files.input, transfer, TransferSize);
+    size_t start = 0; // where the transfer's plain bytes begin: after the header
+    size_t at = 0;
     size_t blockEnds[MostBlocksPerTransfer]; // where each block's plain bytes end
     size_t blocks = 0;
-    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+    while (!ended && (at < got || got < TransferSize)) {
       const size_t n = std::min(BlockSize, got - at);
       size_t index = 0;
       if (!headerDone) {
-        index = ReadNameHeader(run, buffers.input + at, n, match, files);
+        index = ReadNameHeader(run, transfer + at, n, match, files);
         if (index == 0)
           break;
+        start = index;
         headerDone = true;
       }
-      DecipherBytes(files.stream, buffers.input + at + index, buffers.output + count, n - index);
-      count += n - index;
+      DecipherBytes(files.stream, transfer + at + index, transfer + at + index, n - index);
       at += n;
-      blockEnds[blocks++] = count;
+      blockEnds[blocks++] = at - start;
       ended = n < ShortBlockLimit;
     }
     if (!headerDone)
       break;
     // A disk that fills is reported at the block it filled in: the blocks
     // stored whole before it have shown their progress.
-    const size_t stored = WriteTransfer(files, buffers.output, count);
+    const size_t count = at - start;
+    const size_t stored = WriteTransfer(files, transfer + start, count);
     const uint64_t inputSize = sys::FileSize(files.input);
     for (size_t block = 0; block < blocks && blockEnds[block] <= stored; ++block)
       ShowProgress(inputSize, percentage);

@@ -14,13 +14,18 @@
 
 namespace {
 
+// Room ahead of a transfer for the name header, in whole cache lines, so that
+// the transfer itself starts on one.
+constexpr size_t HeaderRoom = (MaxNameHeader + 63) / 64 * 64;
+
 // What the run keeps from match to match: the keystream, whose key file is
-// read once, and the buffers, so that nothing is allocated per block.
+// read once, and the buffer, so that nothing is allocated per block. Each
+// transfer is enciphered where it was read: one buffer in the cache instead
+// of two, and the header placed right before the first transfer's bytes.
 struct EncryptState {
   KeyStream stream;
   struct Buffers {
-    uint8_t input[TransferSize];
-    uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
+    alignas(64) uint8_t bytes[HeaderRoom + TransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
 };
@@ -79,27 +84,29 @@ void EncryptMatch(EncryptState &run, const Match &match) {
   // met the end of the file: its blocks run on to that end, and the empty
   // block that may follow takes no read of its own.
   bool headerDone = false;
+  uint8_t *const transfer = buffers.bytes + HeaderRoom;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    const size_t got = sys::BlockRead(files.input, transfer, TransferSize);
     const uint64_t inputSize = sys::FileSize(files.input);
-    size_t count = 0;
-    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
+    uint8_t *start = transfer;
+    size_t at = 0;
+    while (!ended && (at < got || got < TransferSize)) {
       const size_t n = std::min(BlockSize, got - at);
-      uint8_t *const block = buffers.output + count;
-      size_t blockCount = 0;
+      size_t blockCount = n;
       if (!headerDone) {
-        blockCount = PlaceNameHeader(match.foundName, block);
-        EncipherBytes(files.stream, block, block, blockCount);
+        const size_t headerCount = NameHeaderSize(match.foundName.size());
+        start = transfer - headerCount;
+        PlaceNameHeader(match.foundName, start);
+        EncipherBytes(files.stream, start, start, headerCount);
+        blockCount += headerCount;
         headerDone = true;
       }
-      EncipherBytes(files.stream, buffers.input + at, block + blockCount, n);
-      blockCount += n;
+      EncipherBytes(files.stream, transfer + at, transfer + at, n);
       at += n;
-      count += blockCount;
       ShowProgress(inputSize, percentage);
       ended = blockCount < ShortBlockLimit;
     }
-    WriteBlock(files, buffers.output, count);
+    WriteBlock(files, start, static_cast<size_t>(transfer + at - start));
   }
   PublishOutput(match, files, "encrypted");
   CloseMatch(files);
