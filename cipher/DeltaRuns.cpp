@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+namespace kestrix {
+
 // Remainders by 255 without a division: 256 leaves 1 by 255, so a number and
 // the sum of its base-256 digits leave the same remainder. A negative product
 // takes the remainder of its magnitude with the sign turned back; the AVX2
@@ -56,7 +58,7 @@ template <typename Call> inline void ByUse(DeltaUse use, Call call) {
 }
 
 // The weights residue, residue + 1, ... leave the same remainders as the
-// run's weights; with at most NonNegativeWeightLimit + 1 of them their
+// run's weights; with at most kNonNegativeWeightLimit + 1 of them their
 // products with a key byte stay below 2^31.
 template <DeltaUse use>
 void PortableNonNegative(const uint8_t *key, uint32_t residue, const uint8_t *in, uint8_t *out,
@@ -135,15 +137,15 @@ KESTRIX_AVX2 inline __m256i JoinedDeltas(__m256i evenDeltas, __m256i oddDeltas) 
 // x, in parts[x % 2] (0 in the other part), so that one load from
 // parts[p] + x gives the remainders of weights x, x + 2, ... in the low bytes
 // of the lanes when p is the parity of x, and those of x + 1, x + 3, ... in
-// the high bytes otherwise. A run steps back by ResidueTurn, a multiple of 255
+// the high bytes otherwise. A run steps back by kResidueTurn, a multiple of 255
 // and even, before it reads past the end.
-constexpr size_t ResidueTurn = 8 * 255;
+constexpr size_t kResidueTurn = 8 * 255;
 struct SignedResidues {
-  int8_t parts[2][ResidueTurn + 32];
+  int8_t parts[2][kResidueTurn + 32];
 };
 constexpr SignedResidues MakeSignedResidues() {
   SignedResidues residues{};
-  for (size_t x = 0; x < ResidueTurn + 32; ++x) {
+  for (size_t x = 0; x < kResidueTurn + 32; ++x) {
     const auto r = static_cast<int>(x % 255u);
     residues.parts[x % 2][x] = static_cast<int8_t>(r > 127 ? r - 255 : r);
   }
@@ -178,10 +180,10 @@ KESTRIX_AVX2 void Avx2NonNegative(const uint8_t *key, uint32_t residue, const ui
     at += 32;
     evenResidues += 32;
     oddResidues += 32;
-    if (at >= ResidueTurn) {
-      at -= ResidueTurn;
-      evenResidues -= ResidueTurn;
-      oddResidues -= ResidueTurn;
+    if (at >= kResidueTurn) {
+      at -= kResidueTurn;
+      evenResidues -= kResidueTurn;
+      oddResidues -= kResidueTurn;
     }
   }
   const auto tailResidue = static_cast<uint32_t>((residue + i) % 255u);
@@ -316,8 +318,8 @@ void KeyRun(const DeltaRunCode &code, DeltaUse use, const uint8_t *key, int32_t 
             const uint8_t *in, uint8_t *out, size_t n) {
   while (n > 0) {
     size_t count;
-    if (weight >= 0 && weight <= NonNegativeWeightLimit) {
-      count = std::min(n, static_cast<size_t>(NonNegativeWeightLimit - weight) + 1u);
+    if (weight >= 0 && weight <= kNonNegativeWeightLimit) {
+      count = std::min(n, static_cast<size_t>(kNonNegativeWeightLimit - weight) + 1u);
       code.nonNegativeRun(use, key, static_cast<uint32_t>(weight) % 255u, in, out, count);
     } else {
       // Above the limit the weights count on through the largest 32-bit
@@ -335,3 +337,5 @@ void KeyRun(const DeltaRunCode &code, DeltaUse use, const uint8_t *key, int32_t 
     weight = static_cast<int32_t>(static_cast<uint32_t>(weight) + static_cast<uint32_t>(count));
   }
 }
+
+} // namespace kestrix

@@ -14,6 +14,8 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+namespace kestrix {
+
 namespace {
 
 // What the run keeps from match to match: the keystream, whose key file is
@@ -24,8 +26,8 @@ namespace {
 struct DecryptState {
   KeyStream stream;
   struct Buffers {
-    uint8_t input[TransferSize];
-    uint8_t output[TransferSize];
+    uint8_t input[kTransferSize];
+    uint8_t output[kTransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
   std::vector<sys::FileId> restored;
@@ -117,18 +119,18 @@ void DecryptMatch(DecryptState &run, const Match &match) {
   ShowMatchLine("Decrypting ", match);
 
   // Blocks as if read one at a time: the name header in the first, the end
-  // after a block below ShortBlockLimit (the header's bytes counted), and
+  // after a block below kShortBlockLimit (the header's bytes counted), and
   // the progress line after each block's write. A transfer that came back
   // short met the end of the file: its blocks run on to that end, and the
   // empty block that may follow takes no read of its own.
   bool headerDone = false;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    const size_t got = sys::BlockRead(files.input, buffers.input, kTransferSize);
     size_t count = 0;
-    size_t blockEnds[MostBlocksPerTransfer]; // where each block's plain bytes end
+    size_t blockEnds[kMostBlocksPerTransfer]; // where each block's plain bytes end
     size_t blocks = 0;
-    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
-      const size_t n = std::min(BlockSize, got - at);
+    for (size_t at = 0; !ended && (at < got || got < kTransferSize);) {
+      const size_t n = std::min(kBlockSize, got - at);
       size_t index = 0;
       if (!headerDone) {
         index = ReadNameHeader(run, buffers.input + at, n, match, files);
@@ -140,7 +142,7 @@ void DecryptMatch(DecryptState &run, const Match &match) {
       count += n - index;
       at += n;
       blockEnds[blocks++] = count;
-      ended = n < ShortBlockLimit;
+      ended = n < kShortBlockLimit;
     }
     if (!headerDone)
       break;
@@ -168,3 +170,5 @@ void DecryptRun(std::string argument, std::string keyFileName) {
     DecryptMatch(run, matches.match);
   Close(run.stream);
 }
+
+} // namespace kestrix

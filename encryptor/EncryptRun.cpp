@@ -12,6 +12,8 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+namespace kestrix {
+
 namespace {
 
 // What the run keeps from match to match: the keystream, whose key file is
@@ -19,8 +21,8 @@ namespace {
 struct EncryptState {
   KeyStream stream;
   struct Buffers {
-    uint8_t input[TransferSize];
-    uint8_t output[MaxNameHeader + TransferSize]; // the name header ahead of a full transfer
+    uint8_t input[kTransferSize];
+    uint8_t output[kMaxNameHeader + kTransferSize]; // the name header ahead of a full transfer
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
 };
@@ -75,16 +77,16 @@ void EncryptMatch(EncryptState &run, const Match &match) {
 
   // Blocks as if read one at a time: the name header ahead of the first, the
   // progress line before each block's write, and the end after a block
-  // (header included) below ShortBlockLimit. A transfer that came back short
+  // (header included) below kShortBlockLimit. A transfer that came back short
   // met the end of the file: its blocks run on to that end, and the empty
   // block that may follow takes no read of its own.
   bool headerDone = false;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, buffers.input, TransferSize);
+    const size_t got = sys::BlockRead(files.input, buffers.input, kTransferSize);
     const uint64_t inputSize = sys::FileSize(files.input);
     size_t count = 0;
-    for (size_t at = 0; !ended && (at < got || got < TransferSize);) {
-      const size_t n = std::min(BlockSize, got - at);
+    for (size_t at = 0; !ended && (at < got || got < kTransferSize);) {
+      const size_t n = std::min(kBlockSize, got - at);
       uint8_t *const block = buffers.output + count;
       size_t blockCount = 0;
       if (!headerDone) {
@@ -97,7 +99,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
       at += n;
       count += blockCount;
       ShowProgress(inputSize, percentage);
-      ended = blockCount < ShortBlockLimit;
+      ended = blockCount < kShortBlockLimit;
     }
     WriteBlock(files, buffers.output, count);
   }
@@ -115,3 +117,5 @@ void EncryptRun(std::string argument, std::string keyFileName) {
     EncryptMatch(run, matches.match);
   Close(run.stream);
 }
+
+} // namespace kestrix

@@ -6,6 +6,8 @@
 #include "platform/Ending.h"
 #include "platform/Process.h"
 
+namespace kestrix {
+
 void RunProgram(int argc, char **argv, const Program &program) {
   sys::PlatformStart(argc, argv);
   if (sys::ArgumentCount() != 1) {
@@ -17,3 +19,5 @@ void RunProgram(int argc, char **argv, const Program &program) {
   }
   sys::PlatformExit(0);
 }
+
+} // namespace kestrix

@@ -14,6 +14,8 @@
 #include "tests/support/PlainKeystream.h"
 #include "tests/support/SampleBytes.h"
 
+using namespace kestrix;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -114,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeySizeCase{"BlockPlus1_15001", 15001}, KeySizeCase{"TwoBlocksLess1_29999", 29999},
         KeySizeCase{"TwoBlocks30000", 30000}, KeySizeCase{"TwoBlocksPlus1_30001", 30001},
         KeySizeCase{"ThreeBlocks45000", 45000}, KeySizeCase{"FirstPassInOneRead61237", 61237},
-        KeySizeCase{"KeyChunkLess1", KeyChunkSize - 1}, KeySizeCase{"KeyChunk", KeyChunkSize},
-        KeySizeCase{"KeyChunkPlus1", KeyChunkSize + 1},
-        KeySizeCase{"FirstReadOneKeyChunk", 2 * KeyChunkSize},
-        KeySizeCase{"FirstReadKeyChunkPlus1", 2 * KeyChunkSize + 1},
-        KeySizeCase{"FirstPassFourKeyReads", 6 * KeyChunkSize + 1237}),
+        KeySizeCase{"KeyChunkLess1", kKeyChunkSize - 1}, KeySizeCase{"KeyChunk", kKeyChunkSize},
+        KeySizeCase{"KeyChunkPlus1", kKeyChunkSize + 1},
+        KeySizeCase{"FirstReadOneKeyChunk", 2 * kKeyChunkSize},
+        KeySizeCase{"FirstReadKeyChunkPlus1", 2 * kKeyChunkSize + 1},
+        KeySizeCase{"FirstPassFourKeyReads", 6 * kKeyChunkSize + 1237}),
     CaseName<KeySizeCase>);
 
 // Weights that only key files of millions of bytes reach: past the range rule
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(StartWeights, KeyStreamLargeWeights,
                          CaseName<StartWeightCase>);
 
 // Small keys worked out by hand, so that the restatement above does not stand
-// alone. RestartWeight is 1.
+// alone. kRestartWeight is 1.
 struct ByHandCase {
   const char *name;
   Bytes key;
@@ -226,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         LandmarkCase{"ABlockIntoFirstPass40000", 40000, {{35000, 1}}, 15000, 65},
         // After the wrap, a block into the pass: offset 15,000 at weight 15,001.
         LandmarkCase{"ABlockAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255},
-        // Four chunks of 64 KiB (KeyChunkSize): the first pass takes two
+        // Four chunks of 64 KiB (kKeyChunkSize): the first pass takes two
         // reads; the second read's first byte, offset 3 * 65,536, has weight
         // 196,608 (rem 255 = 3).
         LandmarkCase{"SecondKeyChunk", 4 * 65536, {{3 * 65536, 1}}, 65536, 3},
