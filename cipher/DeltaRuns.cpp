@@ -35,13 +35,12 @@ inline uint32_t AnyWeightDelta(uint8_t keyByte, uint32_t weight) {
 }
 
 template <DeltaUse use> inline void Put(const uint8_t *in, uint8_t *out, size_t i, uint32_t delta) {
-  if constexpr (use == DeltaUse::Add) {
+  if constexpr (use == DeltaUse::Add)
     out[i] = static_cast<uint8_t>(uint32_t{in[i]} + delta);
-  } else if constexpr (use == DeltaUse::Subtract) {
+  else if constexpr (use == DeltaUse::Subtract)
     out[i] = static_cast<uint8_t>(uint32_t{in[i]} - delta);
-  } else {
+  else
     out[i] = static_cast<uint8_t>(delta);
-  }
 }
 
 // Calls call with the use as a compile-time constant: the one place where a
@@ -63,9 +62,8 @@ template <typename Call> inline void ByUse(DeltaUse use, Call call) {
 template <DeltaUse use>
 void PortableNonNegative(const uint8_t *key, uint32_t residue, const uint8_t *in, uint8_t *out,
                          size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i)
     Put<use>(in, out, i, Rem255(uint32_t{key[i]} * (residue + static_cast<uint32_t>(i))));
-  }
 }
 
 template <DeltaUse use>
@@ -79,16 +77,17 @@ void PortableAnyWeight(const uint8_t *key, uint32_t weight, const uint8_t *in, u
 
 template <DeltaUse use>
 void PortableTable(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i)
     Put<use>(in, out, i, deltas[i]);
-  }
 }
 
 void PortableNonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                             uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) {
-    PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
-  });
+  ByUse(
+      use,
+      [&](auto constant) {
+        PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
+      });
 }
 
 void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
@@ -101,7 +100,8 @@ void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, cons
 
 void PortableTableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out,
                       size_t n) {
-  ByUse(use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
+  ByUse(
+      use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -261,17 +261,16 @@ KESTRIX_AVX2 void Avx2AnyWeight(const uint8_t *key, uint32_t weight, const uint8
 template <DeltaUse use>
 KESTRIX_AVX2 void Avx2Table(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
+  for (; i + 32 <= n; i += 32)
     Put32<use>(in, out, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(deltas + i)));
-  }
   PortableTable<use>(deltas + i, in == nullptr ? in : in + i, out + i, n - i);
 }
 
 void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                         uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) {
-    Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n);
-  });
+  ByUse(
+      use,
+      [&](auto constant) { Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n); });
 }
 
 void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
@@ -282,7 +281,8 @@ void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const ui
 }
 
 void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
+  ByUse(
+      use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #endif // __x86_64__ && __GNUC__
@@ -330,9 +330,8 @@ void KeyRun(const DeltaRunCode &code, DeltaUse use, const uint8_t *key, int32_t 
     }
     key += count;
     out += count;
-    if (in != nullptr) {
+    if (in != nullptr)
       in += count;
-    }
     n -= count;
     weight = static_cast<int32_t>(static_cast<uint32_t>(weight) + static_cast<uint32_t>(count));
   }

@@ -73,9 +73,8 @@ bool MakeKept(KeyStream &stream) {
   uint8_t *const kept = stream.kept.get();
   KeyRun(ChosenDeltaRuns(), DeltaUse::Store, stream.buffer.get(), kRestartWeight, nullptr, kept,
          length);
-  for (size_t i = length; i < length + kKeptRepeat; ++i) {
+  for (size_t i = length; i < length + kKeptRepeat; ++i)
     kept[i] = kept[i - length];
-  }
   stream.keptLength = length;
   return true;
 }
@@ -98,9 +97,8 @@ void Advance(KeyStream &stream) {
     sys::Seek(stream.keyFile, 0);
     Refill(stream);
     // Only a key file emptied during the run delivers nothing here.
-    if (stream.fillCount == 0) {
+    if (stream.fillCount == 0)
       sys::RunError(sys::kErrorOther);
-    }
   }
   stream.readIndex = 0;
 }
@@ -117,13 +115,11 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
     in += count;
     out += count;
     n -= count;
-    if (BufferUsedUp(stream)) {
+    if (BufferUsedUp(stream))
       Advance(stream);
-    }
   }
-  if (n == 0) {
+  if (n == 0)
     return;
-  }
   const size_t length = stream.keptLength;
   size_t index = stream.keptIndex;
   while (n > 0) {
@@ -148,9 +144,8 @@ bool Start(KeyStream &stream) {
   if (!StillTheKeyRead(stream))
     ReadKey(stream);
   const uint64_t fileSize = stream.stamp.bytes;
-  if (fileSize == 0) {
+  if (fileSize == 0)
     return false;
-  }
   // The size is taken as a 32-bit count; half of it always fits the signed weight.
   const uint32_t half = static_cast<uint32_t>(fileSize) / 2u;
   stream.weight = static_cast<int32_t>(half);
@@ -164,9 +159,8 @@ bool Start(KeyStream &stream) {
   Refill(stream);
   // A key file cut shorter since its size was taken would leave the buffer
   // empty, and NextDelta would read bytes that no read delivered.
-  if (stream.fillCount == 0) {
+  if (stream.fillCount == 0)
     sys::RunError(sys::kErrorOther);
-  }
   stream.readIndex = 0;
   return true;
 }
@@ -175,9 +169,8 @@ int32_t NextDelta(KeyStream &stream) {
   if (stream.inKept) {
     const int32_t delta = stream.kept[stream.keptIndex];
     stream.keptIndex += 1;
-    if (stream.keptIndex == stream.keptLength) {
+    if (stream.keptIndex == stream.keptLength)
       stream.keptIndex = 0;
-    }
     stream.weight = kRestartWeight + static_cast<int32_t>(stream.keptIndex);
     return delta;
   }
@@ -185,9 +178,8 @@ int32_t NextDelta(KeyStream &stream) {
   stream.readIndex += 1;
   const int32_t delta = DeltaOf(keyByte, stream.weight);
   stream.weight = static_cast<int32_t>(static_cast<uint32_t>(stream.weight) + 1u);
-  if (BufferUsedUp(stream)) {
+  if (BufferUsedUp(stream))
     Advance(stream);
-  }
   return delta;
 }
 

@@ -202,10 +202,9 @@ int CheckBulk(KeyStream &stream, const std::vector<int32_t> &deltas, size_t coun
         std::copy(in.begin() + static_cast<std::ptrdiff_t>(position),
                   in.begin() + static_cast<std::ptrdiff_t>(position + length), target);
       const uint8_t *const source = kind >= 3 ? target : in.data() + position;
-      if (kind == 0) {
+      if (kind == 0)
         for (size_t i = 0; i < length; ++i)
           target[i] = Encipher(source[i], NextDelta(stream));
-      }
       if (kind == 1 || kind == 3)
         EncipherBytes(stream, source, target, length);
       if (kind == 2 || kind == 4)

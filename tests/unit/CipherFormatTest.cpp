@@ -56,17 +56,15 @@ protected:
 // bytes take four wraps, so it pins the wrap and kRestartWeight too.
 TEST_F(FixedVector, EnciphersToTheFixedFile) {
   Bytes actual = PlainForm("VECTOR.TXT", data);
-  for (uint8_t &byte : actual) {
+  for (uint8_t &byte : actual)
     byte = Encipher(byte, NextDelta(stream));
-  }
   EXPECT_TRUE(SameBytes(actual, enciphered));
 }
 
 TEST_F(FixedVector, DeciphersToTheNameHeaderAndData) {
   Bytes actual = enciphered;
-  for (uint8_t &byte : actual) {
+  for (uint8_t &byte : actual)
     byte = Decipher(byte, NextDelta(stream));
-  }
   EXPECT_TRUE(SameBytes(actual, PlainForm("VECTOR.TXT", data)));
 }
 

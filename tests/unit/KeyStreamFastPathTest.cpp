@@ -74,9 +74,8 @@ int32_t WeightAt(int32_t first, size_t i) {
 
 std::vector<const DeltaRunCode *> CodesOfThisProcessor() {
   std::vector<const DeltaRunCode *> codes{&PortableDeltaRuns()};
-  if (Avx2DeltaRuns() != nullptr) {
+  if (Avx2DeltaRuns() != nullptr)
     codes.push_back(Avx2DeltaRuns());
-  }
   return codes;
 }
 
@@ -136,13 +135,11 @@ testing::AssertionResult KeyRunMatches(const DeltaRunCode &code, const Bytes &ke
 // the range.
 TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
   Bytes key(256 * 255);
-  for (size_t i = 0; i < key.size(); ++i) {
+  for (size_t i = 0; i < key.size(); ++i)
     key[i] = static_cast<uint8_t>(i / 255);
-  }
   const int32_t lastFirstWeight = kNonNegativeWeightLimit - static_cast<int32_t>(key.size()) + 1;
-  for (const int32_t firstWeight : {0, 1, 254, lastFirstWeight}) {
+  for (const int32_t firstWeight : {0, 1, 254, lastFirstWeight})
     EXPECT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight));
-  }
 }
 
 // The vector code for weights of 0 or more reads the weights' remainders from
@@ -151,9 +148,8 @@ TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
 // weight, go past every place where it steps back.
 TEST_P(DeltaRunsIn, GiveLongRunsFromEveryWeightRemainder) {
   const Bytes key = SampleBytes(5000, 77);
-  for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight) {
+  for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight)
     ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "from weight " << firstWeight;
-  }
 }
 
 // Runs that cross the places where the product's sign rules change: out of
@@ -180,9 +176,8 @@ TEST_P(DeltaRunsIn, CrossEveryWeightBoundary) {
       {"AcrossHigh16ChangeOfNegativeWeight", -0x00050000 - 4003},
   };
   const Bytes key = SampleBytes(8000, 99);
-  for (const Window &window : windows) {
+  for (const Window &window : windows)
     EXPECT_TRUE(KeyRunMatches(*GetParam(), key, window.firstWeight)) << window.name;
-  }
 }
 
 // Products at the edges of the signed range, each in the middle of a run of
@@ -366,9 +361,8 @@ testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected
                                    : random() % 40001;
       const bool decipher = random() % 2 == 0;
       const bool inPlace = random() % 2 == 0;
-      for (size_t i = 0; i < n; ++i) {
+      for (size_t i = 0; i < n; ++i)
         in[i] = static_cast<uint8_t>(random());
-      }
       const Restated before = expected;
       for (size_t i = 0; i < n; ++i) {
         const int32_t delta = expected.Next();
@@ -385,9 +379,8 @@ testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected
       for (size_t i = 0; i < n; ++i) {
         if (out[i] != wanted[i]) {
           Restated at = before;
-          for (size_t j = 0; j < i; ++j) {
+          for (size_t j = 0; j < i; ++j)
             at.Next();
-          }
           return testing::AssertionFailure()
                  << "step " << step << ", " << what.str() << ", byte " << i << ", " << at.Place()
                  << ": in " << int{in[i]} << ", expected " << int{wanted[i]} << ", got "
@@ -438,9 +431,8 @@ TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
   KeyStream stream;
   Open(stream, file.Path());
   ASSERT_TRUE(Start(stream));
-  if (c.firstWeight) {
+  if (c.firstWeight)
     stream.weight = *c.firstWeight;
-  }
   const Restated expected(firstPass, key.size() / 2, stream.weight, key);
   EXPECT_TRUE(FollowsRestatement(stream, expected, DeltasFor(key.size())));
   Close(stream);
@@ -544,16 +536,14 @@ TEST(FastPathVector, EnciphersAndDeciphersTheFixedFile) {
     Bytes actual(enciphered.size());
     if (decipher) {
       actual = enciphered;
-      for (size_t i = 0; i < 1 + name.size(); ++i) {
+      for (size_t i = 0; i < 1 + name.size(); ++i)
         actual[i] = Decipher(actual[i], NextDelta(stream));
-      }
       DecipherBytes(stream, actual.data() + 1 + name.size(), actual.data() + 1 + name.size(),
                     data.size());
     } else {
       actual[0] = Encipher(static_cast<uint8_t>(name.size()), NextDelta(stream));
-      for (size_t i = 0; i < name.size(); ++i) {
+      for (size_t i = 0; i < name.size(); ++i)
         actual[1 + i] = Encipher(static_cast<uint8_t>(name[i]), NextDelta(stream));
-      }
       EncipherBytes(stream, data.data(), actual.data() + 1 + name.size(), data.size());
     }
     Close(stream);

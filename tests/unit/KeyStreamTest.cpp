@@ -59,9 +59,8 @@ std::vector<Expected> Restated(const Bytes &key, size_t count) {
 
 std::vector<int32_t> Draw(KeyStream &stream, size_t count) {
   std::vector<int32_t> deltas(count);
-  for (auto &delta : deltas) {
+  for (auto &delta : deltas)
     delta = NextDelta(stream);
-  }
   return deltas;
 }
 
@@ -198,9 +197,8 @@ class KeyStreamLandmarks : public testing::TestWithParam<LandmarkCase> {};
 TEST_P(KeyStreamLandmarks, UseTheKeyByteAndWeightOfTheirPlace) {
   const LandmarkCase &c = GetParam();
   Bytes key(c.keySize, 0);
-  for (const auto &[offset, byte] : c.keyBytes) {
+  for (const auto &[offset, byte] : c.keyBytes)
     key[offset] = byte;
-  }
   const KeyFile file(key);
   KeyStream stream;
   Open(stream, file.Path());
