@@ -1,5 +1,5 @@
 // Bytes per second of the keystream, block by block as the runs use it: one
-// block of BlockSize bytes per iteration, the stream running on from block to
+// block of kBlockSize bytes per iteration, the stream running on from block to
 // block so that refills and wraps fall where they fall in a long file.
 //
 //   BM_NextDelta     one NextDelta call per byte, applied with Encipher: the
@@ -31,6 +31,8 @@
 #include "front/Blocks.h"
 #include "tests/support/KeyFile.h"
 #include "tests/support/SampleBytes.h"
+
+using namespace kestrix;
 
 namespace {
 
@@ -75,44 +77,44 @@ void KeySizes(benchmark::internal::Benchmark *benchmark) {
 void BM_NextDelta(benchmark::State &state) {
   const KeyFile key(SampleKey(state));
   StartedStream stream(key.Path());
-  const Bytes in = SampleBytes(BlockSize, 777u);
-  Bytes out(BlockSize);
+  const Bytes in = SampleBytes(kBlockSize, 777u);
+  Bytes out(kBlockSize);
   for (auto _ : state) {
-    EncipherBlockByDeltas(stream.Get(), in.data(), out.data(), BlockSize);
+    EncipherBlockByDeltas(stream.Get(), in.data(), out.data(), kBlockSize);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBlockSize));
 }
 
 void BM_CopyBlock(benchmark::State &state) {
-  const Bytes in = SampleBytes(BlockSize, 777u);
-  Bytes out(BlockSize);
+  const Bytes in = SampleBytes(kBlockSize, 777u);
+  Bytes out(kBlockSize);
   for (auto _ : state) {
     benchmark::DoNotOptimize(in.data());
-    std::memcpy(out.data(), in.data(), BlockSize);
+    std::memcpy(out.data(), in.data(), kBlockSize);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBlockSize));
 }
 
 void BM_EncipherBytes(benchmark::State &state) {
   const KeyFile key(SampleKey(state));
-  const Bytes in = SampleBytes(BlockSize, 777u);
-  Bytes out(BlockSize);
+  const Bytes in = SampleBytes(kBlockSize, 777u);
+  Bytes out(kBlockSize);
   {
     // A figure for wrong bytes means nothing: first compare, with the per-byte
     // path, enough blocks to cross the first wrap and the whole pass after it
     // (for a large key, a few refills).
     const size_t keySize = static_cast<size_t>(state.range(0));
-    const size_t blocks = std::clamp<size_t>((keySize + keySize / 2) / BlockSize + 2, 2, 40);
+    const size_t blocks = std::clamp<size_t>((keySize + keySize / 2) / kBlockSize + 2, 2, 40);
     StartedStream byDeltas(key.Path());
     StartedStream fast(key.Path());
-    Bytes expected(BlockSize);
+    Bytes expected(kBlockSize);
     for (size_t block = 0; block < blocks; ++block) {
-      EncipherBlockByDeltas(byDeltas.Get(), in.data(), expected.data(), BlockSize);
-      EncipherBytes(fast.Get(), in.data(), out.data(), BlockSize);
+      EncipherBlockByDeltas(byDeltas.Get(), in.data(), expected.data(), kBlockSize);
+      EncipherBytes(fast.Get(), in.data(), out.data(), kBlockSize);
       if (out != expected) {
         state.SkipWithError("EncipherBytes differs from NextDelta with Encipher");
         return;
@@ -121,11 +123,11 @@ void BM_EncipherBytes(benchmark::State &state) {
   }
   StartedStream stream(key.Path());
   for (auto _ : state) {
-    EncipherBytes(stream.Get(), in.data(), out.data(), BlockSize);
+    EncipherBytes(stream.Get(), in.data(), out.data(), kBlockSize);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBlockSize));
 }
 
 // From weight 1 every product is non-negative; from 12 MiB, where a 24 MiB
@@ -135,18 +137,18 @@ void BM_KeyRun(benchmark::State &state) {
   const auto firstWeight = static_cast<int32_t>(state.range(0));
   constexpr size_t kKeyBytes = size_t{8} << 20;
   const Bytes key = SampleBytes(kKeyBytes, 12345u);
-  const Bytes in = SampleBytes(BlockSize, 777u);
-  Bytes out(BlockSize);
+  const Bytes in = SampleBytes(kBlockSize, 777u);
+  Bytes out(kBlockSize);
   const DeltaRunCode &code = ChosenDeltaRuns();
   size_t at = 0;
   for (auto _ : state) {
     KeyRun(code, DeltaUse::Add, key.data() + at, firstWeight + static_cast<int32_t>(at), in.data(),
-           out.data(), BlockSize);
-    at = at + 2 * BlockSize <= kKeyBytes ? at + BlockSize : 0;
+           out.data(), kBlockSize);
+    at = at + 2 * kBlockSize <= kKeyBytes ? at + kBlockSize : 0;
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BlockSize));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBlockSize));
   state.SetLabel(code.name);
 }
 

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+namespace kestrix {
+
 // Remainders by 255 without a division: 256 leaves 1 by 255, so a number and
 // the sum of its base-256 digits leave the same remainder. A negative product
 // takes the remainder of its magnitude with the sign turned back; the AVX2
@@ -33,13 +35,12 @@ inline uint32_t AnyWeightDelta(uint8_t keyByte, uint32_t weight) {
 }
 
 template <DeltaUse use> inline void Put(const uint8_t *in, uint8_t *out, size_t i, uint32_t delta) {
-  if constexpr (use == DeltaUse::Add) {
+  if constexpr (use == DeltaUse::Add)
     out[i] = static_cast<uint8_t>(uint32_t{in[i]} + delta);
-  } else if constexpr (use == DeltaUse::Subtract) {
+  else if constexpr (use == DeltaUse::Subtract)
     out[i] = static_cast<uint8_t>(uint32_t{in[i]} - delta);
-  } else {
+  else
     out[i] = static_cast<uint8_t>(delta);
-  }
 }
 
 // Calls call with the use as a compile-time constant: the one place where a
@@ -56,14 +57,13 @@ template <typename Call> inline void ByUse(DeltaUse use, Call call) {
 }
 
 // The weights residue, residue + 1, ... leave the same remainders as the
-// run's weights; with at most NonNegativeWeightLimit + 1 of them their
+// run's weights; with at most kNonNegativeWeightLimit + 1 of them their
 // products with a key byte stay below 2^31.
 template <DeltaUse use>
 void PortableNonNegative(const uint8_t *key, uint32_t residue, const uint8_t *in, uint8_t *out,
                          size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i)
     Put<use>(in, out, i, Rem255(uint32_t{key[i]} * (residue + static_cast<uint32_t>(i))));
-  }
 }
 
 template <DeltaUse use>
@@ -77,16 +77,17 @@ void PortableAnyWeight(const uint8_t *key, uint32_t weight, const uint8_t *in, u
 
 template <DeltaUse use>
 void PortableTable(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i)
     Put<use>(in, out, i, deltas[i]);
-  }
 }
 
 void PortableNonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                             uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) {
-    PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
-  });
+  ByUse(
+      use,
+      [&](auto constant) {
+        PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
+      });
 }
 
 void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
@@ -99,7 +100,8 @@ void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, cons
 
 void PortableTableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out,
                       size_t n) {
-  ByUse(use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
+  ByUse(
+      use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -135,15 +137,15 @@ KESTRIX_AVX2 inline __m256i JoinedDeltas(__m256i evenDeltas, __m256i oddDeltas) 
 // x, in parts[x % 2] (0 in the other part), so that one load from
 // parts[p] + x gives the remainders of weights x, x + 2, ... in the low bytes
 // of the lanes when p is the parity of x, and those of x + 1, x + 3, ... in
-// the high bytes otherwise. A run steps back by ResidueTurn, a multiple of 255
+// the high bytes otherwise. A run steps back by kResidueTurn, a multiple of 255
 // and even, before it reads past the end.
-constexpr size_t ResidueTurn = 8 * 255;
+constexpr size_t kResidueTurn = 8 * 255;
 struct SignedResidues {
-  int8_t parts[2][ResidueTurn + 32];
+  int8_t parts[2][kResidueTurn + 32];
 };
 constexpr SignedResidues MakeSignedResidues() {
   SignedResidues residues{};
-  for (size_t x = 0; x < ResidueTurn + 32; ++x) {
+  for (size_t x = 0; x < kResidueTurn + 32; ++x) {
     const auto r = static_cast<int>(x % 255u);
     residues.parts[x % 2][x] = static_cast<int8_t>(r > 127 ? r - 255 : r);
   }
@@ -178,10 +180,10 @@ KESTRIX_AVX2 void Avx2NonNegative(const uint8_t *key, uint32_t residue, const ui
     at += 32;
     evenResidues += 32;
     oddResidues += 32;
-    if (at >= ResidueTurn) {
-      at -= ResidueTurn;
-      evenResidues -= ResidueTurn;
-      oddResidues -= ResidueTurn;
+    if (at >= kResidueTurn) {
+      at -= kResidueTurn;
+      evenResidues -= kResidueTurn;
+      oddResidues -= kResidueTurn;
     }
   }
   const auto tailResidue = static_cast<uint32_t>((residue + i) % 255u);
@@ -259,17 +261,16 @@ KESTRIX_AVX2 void Avx2AnyWeight(const uint8_t *key, uint32_t weight, const uint8
 template <DeltaUse use>
 KESTRIX_AVX2 void Avx2Table(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
+  for (; i + 32 <= n; i += 32)
     Put32<use>(in, out, i, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(deltas + i)));
-  }
   PortableTable<use>(deltas + i, in == nullptr ? in : in + i, out + i, n - i);
 }
 
 void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                         uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) {
-    Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n);
-  });
+  ByUse(
+      use,
+      [&](auto constant) { Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n); });
 }
 
 void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
@@ -280,7 +281,8 @@ void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const ui
 }
 
 void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
-  ByUse(use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
+  ByUse(
+      use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
 }
 
 #endif // __x86_64__ && __GNUC__
@@ -316,8 +318,8 @@ void KeyRun(const DeltaRunCode &code, DeltaUse use, const uint8_t *key, int32_t 
             const uint8_t *in, uint8_t *out, size_t n) {
   while (n > 0) {
     size_t count;
-    if (weight >= 0 && weight <= NonNegativeWeightLimit) {
-      count = std::min(n, static_cast<size_t>(NonNegativeWeightLimit - weight) + 1u);
+    if (weight >= 0 && weight <= kNonNegativeWeightLimit) {
+      count = std::min(n, static_cast<size_t>(kNonNegativeWeightLimit - weight) + 1u);
       code.nonNegativeRun(use, key, static_cast<uint32_t>(weight) % 255u, in, out, count);
     } else {
       // Above the limit the weights count on through the largest 32-bit
@@ -328,10 +330,11 @@ void KeyRun(const DeltaRunCode &code, DeltaUse use, const uint8_t *key, int32_t 
     }
     key += count;
     out += count;
-    if (in != nullptr) {
+    if (in != nullptr)
       in += count;
-    }
     n -= count;
     weight = static_cast<int32_t>(static_cast<uint32_t>(weight) + static_cast<uint32_t>(count));
   }
 }
+
+} // namespace kestrix

@@ -6,19 +6,21 @@
 #include "cipher/DeltaRuns.h"
 #include "platform/RunError.h"
 
-// The kept deltas are those of the weights RestartWeight..RestartWeight+S-1:
+namespace kestrix {
+
+// The kept deltas are those of the weights kRestartWeight..kRestartWeight+S-1:
 // in 0..254 they fit a byte and are the deltas themselves.
-static_assert(RestartWeight >= 0 &&
-                  RestartWeight <= NonNegativeWeightLimit - static_cast<int32_t>(KeptKeyLimit) + 1,
+static_assert(kRestartWeight >= 0 && kRestartWeight <= kNonNegativeWeightLimit -
+                                                           static_cast<int32_t>(kKeptKeyLimit) + 1,
               "a kept delta must lie in 0..254");
-static_assert(KeptKeyLimit <= KeyChunkSize, "a kept key lies whole in the buffer");
+static_assert(kKeptKeyLimit <= kKeyChunkSize, "a kept key lies whole in the buffer");
 
 namespace {
 
 // Reads the next chunk of the key file from its current position.
 void Refill(KeyStream &stream) {
   stream.fillCount =
-      static_cast<uint32_t>(sys::BlockRead(stream.keyFile, stream.buffer.get(), KeyChunkSize));
+      static_cast<uint32_t>(sys::BlockRead(stream.keyFile, stream.buffer.get(), kKeyChunkSize));
 }
 
 bool BufferUsedUp(const KeyStream &stream) {
@@ -49,9 +51,9 @@ void ReadKey(KeyStream &stream) {
   stream.whole = false;
   stream.keyFile = sys::OpenExisting(stream.keyPath, 1, sys::Access::Read, stream.stamp);
   if (!stream.buffer)
-    stream.buffer.reset(new uint8_t[KeyChunkSize]);
+    stream.buffer.reset(new uint8_t[kKeyChunkSize]);
   const uint64_t size = stream.stamp.bytes;
-  if (size == 0 || size > KeptKeyLimit)
+  if (size == 0 || size > kKeptKeyLimit)
     return;
   Refill(stream);
   // A key file that changed size under the read is read on every pass, from
@@ -65,24 +67,23 @@ bool MakeKept(KeyStream &stream) {
   if (stream.keptLength != 0)
     return true;
   const uint32_t length = stream.fillCount;
-  stream.kept.reset(new (std::nothrow) uint8_t[size_t{length} + KeptRepeat]);
+  stream.kept.reset(new (std::nothrow) uint8_t[size_t{length} + kKeptRepeat]);
   if (!stream.kept)
     return false;
   uint8_t *const kept = stream.kept.get();
-  KeyRun(ChosenDeltaRuns(), DeltaUse::Store, stream.buffer.get(), RestartWeight, nullptr, kept,
+  KeyRun(ChosenDeltaRuns(), DeltaUse::Store, stream.buffer.get(), kRestartWeight, nullptr, kept,
          length);
-  for (size_t i = length; i < length + KeptRepeat; ++i) {
+  for (size_t i = length; i < length + kKeptRepeat; ++i)
     kept[i] = kept[i - length];
-  }
   stream.keptLength = length;
   return true;
 }
 
 // After the buffer's last key byte: the next chunk, or at the end of the key
-// file its first byte with RestartWeight.
+// file its first byte with kRestartWeight.
 void Advance(KeyStream &stream) {
   if (stream.whole) {
-    stream.weight = RestartWeight;
+    stream.weight = kRestartWeight;
     stream.readIndex = 0;
     if (MakeKept(stream)) {
       stream.inKept = true;
@@ -92,13 +93,12 @@ void Advance(KeyStream &stream) {
   }
   Refill(stream);
   if (stream.fillCount == 0) {
-    stream.weight = RestartWeight;
+    stream.weight = kRestartWeight;
     sys::Seek(stream.keyFile, 0);
     Refill(stream);
     // Only a key file emptied during the run delivers nothing here.
-    if (stream.fillCount == 0) {
+    if (stream.fillCount == 0)
       sys::RunError(sys::kErrorOther);
-    }
   }
   stream.readIndex = 0;
 }
@@ -115,17 +115,15 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
     in += count;
     out += count;
     n -= count;
-    if (BufferUsedUp(stream)) {
+    if (BufferUsedUp(stream))
       Advance(stream);
-    }
   }
-  if (n == 0) {
+  if (n == 0)
     return;
-  }
   const size_t length = stream.keptLength;
   size_t index = stream.keptIndex;
   while (n > 0) {
-    const size_t count = std::min(n, length + KeptRepeat - index);
+    const size_t count = std::min(n, length + kKeptRepeat - index);
     code.tableRun(use, stream.kept.get() + index, in, out, count);
     index = (index + count) % length;
     in += count;
@@ -133,7 +131,7 @@ void ApplyToBytes(KeyStream &stream, DeltaUse use, const uint8_t *in, uint8_t *o
     n -= count;
   }
   stream.keptIndex = static_cast<uint32_t>(index);
-  stream.weight = RestartWeight + static_cast<int32_t>(index);
+  stream.weight = kRestartWeight + static_cast<int32_t>(index);
 }
 
 } // namespace
@@ -146,9 +144,8 @@ bool Start(KeyStream &stream) {
   if (!StillTheKeyRead(stream))
     ReadKey(stream);
   const uint64_t fileSize = stream.stamp.bytes;
-  if (fileSize == 0) {
+  if (fileSize == 0)
     return false;
-  }
   // The size is taken as a 32-bit count; half of it always fits the signed weight.
   const uint32_t half = static_cast<uint32_t>(fileSize) / 2u;
   stream.weight = static_cast<int32_t>(half);
@@ -162,9 +159,8 @@ bool Start(KeyStream &stream) {
   Refill(stream);
   // A key file cut shorter since its size was taken would leave the buffer
   // empty, and NextDelta would read bytes that no read delivered.
-  if (stream.fillCount == 0) {
+  if (stream.fillCount == 0)
     sys::RunError(sys::kErrorOther);
-  }
   stream.readIndex = 0;
   return true;
 }
@@ -173,19 +169,17 @@ int32_t NextDelta(KeyStream &stream) {
   if (stream.inKept) {
     const int32_t delta = stream.kept[stream.keptIndex];
     stream.keptIndex += 1;
-    if (stream.keptIndex == stream.keptLength) {
+    if (stream.keptIndex == stream.keptLength)
       stream.keptIndex = 0;
-    }
-    stream.weight = RestartWeight + static_cast<int32_t>(stream.keptIndex);
+    stream.weight = kRestartWeight + static_cast<int32_t>(stream.keptIndex);
     return delta;
   }
   const uint8_t keyByte = stream.buffer[static_cast<size_t>(stream.readIndex)];
   stream.readIndex += 1;
   const int32_t delta = DeltaOf(keyByte, stream.weight);
   stream.weight = static_cast<int32_t>(static_cast<uint32_t>(stream.weight) + 1u);
-  if (BufferUsedUp(stream)) {
+  if (BufferUsedUp(stream))
     Advance(stream);
-  }
   return delta;
 }
 
@@ -211,3 +205,5 @@ int32_t DeltaOf(uint8_t keyByte, int32_t weight) {
   const uint32_t product = static_cast<uint32_t>(keyByte) * static_cast<uint32_t>(weight);
   return static_cast<int32_t>(product) % 255;
 }
+
+} // namespace kestrix

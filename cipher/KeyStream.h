@@ -3,7 +3,7 @@
 // The key bytes are used from the middle of the file to its end, then from its
 // first byte to its last, again and again. The first delta uses weight S div 2
 // (S the key file's size); the weight grows by one per delta and is set to
-// RestartWeight at every wrap. delta = (key byte * weight) rem 255, computed in
+// kRestartWeight at every wrap. delta = (key byte * weight) rem 255, computed in
 // 32-bit two's complement with the sign of the dividend.
 #pragma once
 
@@ -15,41 +15,43 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+namespace kestrix {
+
 // The weight at every wrap to the key file's first byte. Changing it changes
 // the file format: every enciphered file depends on it.
-constexpr int32_t RestartWeight = 1;
+constexpr int32_t kRestartWeight = 1;
 
 // The key file is read this many bytes at a time, from wherever the last read
 // stopped: which key byte and weight each delta takes does not depend on it.
-constexpr size_t KeyChunkSize = size_t{1} << 20;
+constexpr size_t kKeyChunkSize = size_t{1} << 20;
 // A key file of at most this many bytes (a program file) is read whole, once,
 // and kept: every Start looks at the key file's name only, and reads it again
 // only when the name no longer shows the same unchanged file (FileStamp). Its
 // passes after a wrap use the key bytes 0..S-1 at the weights
-// RestartWeight..RestartWeight+S-1, the same deltas every time: they are made
+// kRestartWeight..kRestartWeight+S-1, the same deltas every time: they are made
 // once, at the first wrap, and kept as well. A larger key file is read on
 // every pass, a chunk at a time.
-constexpr uint32_t KeptKeyLimit = KeyChunkSize;
+constexpr uint32_t kKeptKeyLimit = kKeyChunkSize;
 // The kept deltas repeat after the pass for this many bytes, so that even a
 // key of one byte gives long runs of deltas that lie in one piece.
-constexpr size_t KeptRepeat = 4096;
+constexpr size_t kKeptRepeat = 4096;
 
 // One run's keystream: opened once, started afresh for every file.
 struct KeyStream {
   std::string keyPath;
   sys::File keyFile;
   sys::FileStamp stamp;              // the key file as it was read
-  std::unique_ptr<uint8_t[]> buffer; // KeyChunkSize bytes: the whole key, or the chunk read last
+  std::unique_ptr<uint8_t[]> buffer; // kKeyChunkSize bytes: the whole key, or the chunk read last
   bool whole = false;                // buffer holds the whole key file
   uint32_t fillCount = 0;            // bytes of buffer in use
   int32_t readIndex = 0;             // offset in buffer of the next key byte
   int32_t weight = 0; // set by the stream; a caller may set it only before the first wrap
-  // The deltas of the pass after a wrap, then KeptRepeat more repeating them:
+  // The deltas of the pass after a wrap, then kKeptRepeat more repeating them:
   // made at a whole key's first wrap, kept while the key is.
   std::unique_ptr<uint8_t[]> kept;
   uint32_t keptLength = 0; // the bytes of one pass, once made; otherwise 0
   bool inKept =
-      false; // wrapped: the deltas come from kept, and weight is RestartWeight + keptIndex
+      false; // wrapped: the deltas come from kept, and weight is kRestartWeight + keptIndex
   uint32_t keptIndex = 0; // offset of the next key byte in the kept pass
 };
 
@@ -87,3 +89,5 @@ inline uint8_t Encipher(uint8_t plain, int32_t delta) {
 inline uint8_t Decipher(uint8_t enciphered, int32_t delta) {
   return static_cast<uint8_t>(static_cast<uint32_t>(enciphered) - static_cast<uint32_t>(delta));
 }
+
+} // namespace kestrix

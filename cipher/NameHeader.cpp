@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kestrix {
+
 size_t PlaceNameHeader(std::string_view storedName, uint8_t *out) {
   out[0] = static_cast<uint8_t>(storedName.size());
   std::copy(storedName.begin(), storedName.end(), out + 1);
@@ -24,3 +26,5 @@ std::string DecipheredName(std::string_view storedName) {
   name += BareStoredName(storedName);
   return name;
 }
+
+} // namespace kestrix

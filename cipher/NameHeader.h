@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace kestrix {
+
 // The longest stored name that the length byte can tell.
-constexpr size_t MaxStoredNameLength = 255;
+constexpr size_t kMaxStoredNameLength = 255;
 
 // The bytes that a name header of a stored name of this length takes, the
 // length byte included.
@@ -21,11 +23,11 @@ constexpr size_t NameHeaderSize(size_t nameLength) {
 }
 
 // The longest name header there is.
-constexpr size_t MaxNameHeader = NameHeaderSize(MaxStoredNameLength);
+constexpr size_t kMaxNameHeader = NameHeaderSize(kMaxStoredNameLength);
 
 // Places the plain name header (the length byte, then the characters) at out,
 // which holds NameHeaderSize(name.size()) bytes, and returns that count. The
-// name holds at most MaxStoredNameLength characters.
+// name holds at most kMaxStoredNameLength characters.
 size_t PlaceNameHeader(std::string_view storedName, uint8_t *out);
 
 // The name under which a file is deciphered: "$" and the stored name cut to
@@ -33,3 +35,5 @@ size_t PlaceNameHeader(std::string_view storedName, uint8_t *out);
 // dropped, so that the output always lies in the current directory. On Linux
 // only "/" separates; "\" and ":" are ordinary characters of a name and stay.
 std::string DecipheredName(std::string_view storedName);
+
+} // namespace kestrix

@@ -14,6 +14,8 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+namespace kestrix {
+
 namespace {
 
 // What the run keeps from match to match: the keystream, whose key file is
@@ -25,7 +27,7 @@ namespace {
 struct DecryptState {
   KeyStream stream;
   struct Buffers {
-    alignas(64) uint8_t bytes[TransferSize];
+    alignas(64) uint8_t bytes[kTransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
   std::vector<sys::FileId> restored;
@@ -117,20 +119,20 @@ void DecryptMatch(DecryptState &run, const Match &match) {
   ShowMatchLine("Decrypting ", match);
 
   // Blocks as if read one at a time: the name header in the first, the end
-  // after a block below ShortBlockLimit (the header's bytes counted), and
+  // after a block below kShortBlockLimit (the header's bytes counted), and
   // the progress line after each block's write. A transfer that came back
   // short met the end of the file: its blocks run on to that end, and the
   // empty block that may follow takes no read of its own.
   bool headerDone = false;
   uint8_t *const transfer = buffers.bytes;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, transfer, TransferSize);
+    const size_t got = sys::BlockRead(files.input, transfer, kTransferSize);
     size_t start = 0; // where the transfer's plain bytes begin: after the header
     size_t at = 0;
-    size_t blockEnds[MostBlocksPerTransfer]; // where each block's plain bytes end
+    size_t blockEnds[kMostBlocksPerTransfer]; // where each block's plain bytes end
     size_t blocks = 0;
-    while (!ended && (at < got || got < TransferSize)) {
-      const size_t n = std::min(BlockSize, got - at);
+    while (!ended && (at < got || got < kTransferSize)) {
+      const size_t n = std::min(kBlockSize, got - at);
       size_t index = 0;
       if (!headerDone) {
         index = ReadNameHeader(run, transfer + at, n, match, files);
@@ -142,7 +144,7 @@ void DecryptMatch(DecryptState &run, const Match &match) {
       DecipherBytes(files.stream, transfer + at + index, transfer + at + index, n - index);
       at += n;
       blockEnds[blocks++] = at - start;
-      ended = n < ShortBlockLimit;
+      ended = n < kShortBlockLimit;
     }
     if (!headerDone)
       break;
@@ -171,3 +173,5 @@ void DecryptRun(std::string argument, std::string keyFileName) {
     DecryptMatch(run, matches.match);
   Close(run.stream);
 }
+
+} // namespace kestrix

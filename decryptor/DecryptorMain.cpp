@@ -3,6 +3,7 @@
 #include "front/Usage.h"
 
 int main(int argc, char **argv) {
-  static const Program decryptor{kDecryptorUsage, ExtensionRule::RequireEnciphered, DecryptRun};
-  RunProgram(argc, argv, decryptor);
+  static const kestrix::Program decryptor{
+      kestrix::kDecryptorUsage, kestrix::ExtensionRule::RequireEnciphered, kestrix::DecryptRun};
+  kestrix::RunProgram(argc, argv, decryptor);
 }

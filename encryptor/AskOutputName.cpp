@@ -5,6 +5,8 @@
 #include "platform/Path.h"
 #include "platform/Process.h"
 
+namespace kestrix {
+
 namespace {
 
 // False when the answer is refused; otherwise how the run creates the output.
@@ -52,3 +54,5 @@ OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
     sys::ConsoleWriteLineEnd();
   }
 }
+
+} // namespace kestrix

@@ -5,6 +5,8 @@
 #include "front/ProtectedFiles.h"
 #include "platform/Output.h"
 
+namespace kestrix {
+
 // Where the run creates its output, and what it expects to find there.
 struct OutputChoice {
   std::string name; // the empty name: standard output
@@ -20,3 +22,5 @@ struct OutputChoice {
 // file is refused like one that cannot be created.
 OutputChoice AskOutputName(std::string argument, std::string defaultOutputName,
                            const ProtectedFiles &protectedFiles);
+
+} // namespace kestrix

@@ -12,11 +12,13 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+namespace kestrix {
+
 namespace {
 
 // Room ahead of a transfer for the name header, in whole cache lines, so that
 // the transfer itself starts on one.
-constexpr size_t HeaderRoom = (MaxNameHeader + 63) / 64 * 64;
+constexpr size_t HeaderRoom = (kMaxNameHeader + 63) / 64 * 64;
 
 // What the run keeps from match to match: the keystream, whose key file is
 // read once, and the buffer, so that nothing is allocated per block. Each
@@ -25,7 +27,7 @@ constexpr size_t HeaderRoom = (MaxNameHeader + 63) / 64 * 64;
 struct EncryptState {
   KeyStream stream;
   struct Buffers {
-    alignas(64) uint8_t bytes[HeaderRoom + TransferSize];
+    alignas(64) uint8_t bytes[HeaderRoom + kTransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
 };
@@ -80,18 +82,18 @@ void EncryptMatch(EncryptState &run, const Match &match) {
 
   // Blocks as if read one at a time: the name header ahead of the first, the
   // progress line before each block's write, and the end after a block
-  // (header included) below ShortBlockLimit. A transfer that came back short
+  // (header included) below kShortBlockLimit. A transfer that came back short
   // met the end of the file: its blocks run on to that end, and the empty
   // block that may follow takes no read of its own.
   bool headerDone = false;
   uint8_t *const transfer = buffers.bytes + HeaderRoom;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, transfer, TransferSize);
+    const size_t got = sys::BlockRead(files.input, transfer, kTransferSize);
     const uint64_t inputSize = sys::FileSize(files.input);
     uint8_t *start = transfer;
     size_t at = 0;
-    while (!ended && (at < got || got < TransferSize)) {
-      const size_t n = std::min(BlockSize, got - at);
+    while (!ended && (at < got || got < kTransferSize)) {
+      const size_t n = std::min(kBlockSize, got - at);
       size_t blockCount = n;
       if (!headerDone) {
         const size_t headerCount = NameHeaderSize(match.foundName.size());
@@ -104,7 +106,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
       EncipherBytes(files.stream, transfer + at, transfer + at, n);
       at += n;
       ShowProgress(inputSize, percentage);
-      ended = blockCount < ShortBlockLimit;
+      ended = blockCount < kShortBlockLimit;
     }
     WriteBlock(files, start, static_cast<size_t>(transfer + at - start));
   }
@@ -122,3 +124,5 @@ void EncryptRun(std::string argument, std::string keyFileName) {
     EncryptMatch(run, matches.match);
   Close(run.stream);
 }
+
+} // namespace kestrix

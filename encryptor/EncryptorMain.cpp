@@ -3,6 +3,7 @@
 #include "front/Usage.h"
 
 int main(int argc, char **argv) {
-  static const Program encryptor{kEncryptorUsage, ExtensionRule::RefuseEnciphered, EncryptRun};
-  RunProgram(argc, argv, encryptor);
+  static const kestrix::Program encryptor{
+      kestrix::kEncryptorUsage, kestrix::ExtensionRule::RefuseEnciphered, kestrix::EncryptRun};
+  kestrix::RunProgram(argc, argv, encryptor);
 }

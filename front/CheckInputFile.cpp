@@ -8,6 +8,8 @@
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
+namespace kestrix {
+
 namespace {
 
 char FoldedLetter(char c) {
@@ -90,3 +92,5 @@ CheckResult CheckMatch(uint64_t inputBytes, const std::string &foundName, Extens
   Report(result, foundName, rule);
   return result;
 }
+
+} // namespace kestrix

@@ -6,6 +6,8 @@
 
 #include "front/Program.h"
 
+namespace kestrix {
+
 enum class CheckResult {
   Accepted = 2,
   NotFound = 3,
@@ -37,3 +39,5 @@ CheckResult CheckMatch(uint64_t inputBytes, const std::string &foundName, Extens
 
 // The message of a file that the decryptor takes for no enciphered file.
 inline constexpr const char *kNotEnciphered = " Is not encrypted or is misnamed.";
+
+} // namespace kestrix

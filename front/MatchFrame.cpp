@@ -6,6 +6,8 @@
 #include "platform/Path.h"
 #include "platform/RunError.h"
 
+namespace kestrix {
+
 void StartMatches(MatchSearch &matches, const std::string &argument,
                   const std::string &keyFileName) {
   matches.match =
@@ -142,3 +144,5 @@ void CloseMatch(MatchFiles &files) {
 void RefuseMatch(const Match &match, std::string_view message) {
   sys::ConsoleWrite(sys::ShownName(match.foundName) + std::string(message) + "\n");
 }
+
+} // namespace kestrix

@@ -16,6 +16,8 @@
 #include "platform/Output.h"
 #include "platform/SourcePlace.h"
 
+namespace kestrix {
+
 // One match of a run's search.
 struct Match {
   std::string argument;  // as typed
@@ -111,3 +113,5 @@ void CloseMatch(MatchFiles &files);
 
 // Skips a match with one line: the found name and the message.
 void RefuseMatch(const Match &match, std::string_view message);
+
+} // namespace kestrix

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kestrix {
+
 enum class ExtensionRule {
   RefuseEnciphered,  // the encryptor: names ending in ".cpt" or ".CPT" are the wrong kind
   RequireEnciphered, // the decryptor: only those are the right kind
@@ -17,3 +19,5 @@ struct Program {
   ExtensionRule extensionRule;
   void (*run)(std::string argument, std::string keyFileName);
 };
+
+} // namespace kestrix

@@ -4,6 +4,8 @@
 
 #include "platform/File.h"
 
+namespace kestrix {
+
 // The files a run's output must never be written over: the input of the
 // current match and the key file.
 struct ProtectedFiles {
@@ -17,3 +19,5 @@ inline bool WritesOver(const std::string &outputName, const ProtectedFiles &prot
   return sys::SameFile(outputName, protectedFiles.inputPath) ||
          sys::SameFile(outputName, protectedFiles.keyName);
 }
+
+} // namespace kestrix

@@ -3,6 +3,8 @@
 #include "front/Version.h"
 #include "platform/Console.h"
 
+namespace kestrix {
+
 namespace {
 
 // The two screens share their first seven lines and their last three.
@@ -49,3 +51,5 @@ void ShowUsage(std::span<const std::string_view> lines) {
     sys::ConsoleWriteLineEnd();
   }
 }
+
+} // namespace kestrix

@@ -3,7 +3,11 @@
 #include <span>
 #include <string_view>
 
+namespace kestrix {
+
 extern const std::span<const std::string_view> kEncryptorUsage;
 extern const std::span<const std::string_view> kDecryptorUsage;
 
 void ShowUsage(std::span<const std::string_view> lines);
+
+} // namespace kestrix

@@ -30,10 +30,9 @@ AfterEscape SkipEscapeSequence(TerminalBytes &bytes, unsigned char &other) {
     other = byte;
     return AfterEscape::Other;
   }
-  while (bytes.follows() && bytes.read(byte)) {
+  while (bytes.follows() && bytes.read(byte))
     if (byte >= 0x40 && byte <= 0x7E)
       break;
-  }
   return AfterEscape::Sequence;
 }
 

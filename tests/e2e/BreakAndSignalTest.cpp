@@ -92,9 +92,8 @@ testing::AssertionResult RedrawsAccountForTheBlocks(const std::string &screen, s
   const uint64_t atMost = passes == 0 ? 0 : headerBytes + passes * kBlockSize;
   const uint64_t atLeast =
       passes <= kTransferBlocks ? 0 : headerBytes + (passes - kTransferBlocks) * kBlockSize;
-  if (outputBytes >= atLeast && outputBytes <= atMost) {
+  if (outputBytes >= atLeast && outputBytes <= atMost)
     return testing::AssertionSuccess();
-  }
   return testing::AssertionFailure()
          << passes << " progress passes shown for " << outputBytes << " bytes on standard output";
 }
@@ -107,11 +106,10 @@ TEST_P(EveryEndingSignal, RestoresTheTerminalAndEndsAsTheSignalDoes) {
   RunResult result = RunUntilSignal(sandbox, c.place, {SendSignal(c.signal)});
   EXPECT_TRUE(KilledBy(result, c.signal));
   EXPECT_TRUE(TerminalRestored(result));
-  if (c.place == Place::Prompt) {
+  if (c.place == Place::Prompt)
     EXPECT_TRUE(SameBytes(result.screen, OnScreen(kBigPrompt)));
-  } else {
+  else
     EXPECT_TRUE(RedrawsAccountForTheBlocks(result.screen, result.stdout_.size()));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EveryEndingSignal, testing::ValuesIn(kSignalCases),
@@ -203,15 +201,12 @@ void PrepareTakenOutputName(const Sandbox &sandbox) {
 
 testing::AssertionResult EndedByBreak(const RunResult &result, Mode mode,
                                       std::string_view console) {
-  if (testing::AssertionResult shown = ConsoleShows(result, mode, console, 255); !shown) {
+  if (testing::AssertionResult shown = ConsoleShows(result, mode, console, 255); !shown)
     return shown;
-  }
-  if (mode == Mode::NoTerminal) {
+  if (mode == Mode::NoTerminal)
     return testing::AssertionSuccess();
-  }
-  if (!result.termiosBefore || !result.termiosAfter) {
+  if (!result.termiosBefore || !result.termiosAfter)
     return testing::AssertionFailure() << "the terminal settings were not read";
-  }
   return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
 }
 

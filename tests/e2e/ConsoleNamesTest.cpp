@@ -91,9 +91,8 @@ TEST_P(ShownName, ShowsControlCharactersAsQuestionMarks) {
   EXPECT_TRUE(ConsoleShows(result, mode, c.console));
   // The names on disk are whole: the output's, and the one stored inside it.
   Tree after = Snapshot(sandbox);
-  for (const auto &[name, bytes] : before) {
+  for (const auto &[name, bytes] : before)
     after.erase(name);
-  }
   for (const auto &[name, bytes] : after) {
     EXPECT_TRUE(name == kHostile + ".cpt" || name == "$R.TXT") << Printable(name);
     if (name == kHostile + ".cpt") {
@@ -120,11 +119,10 @@ TEST_P(ShownNameAtPrompt, ShowsControlCharactersAsQuestionMarks) {
   sandbox.WriteFileOfSize(kHostile + ".cpt", 300, 2);
   const std::string prompt = PromptFor(kShown + ".cpt");
   std::vector<Action> script;
-  if (mode == Mode::NoTerminal) {
+  if (mode == Mode::NoTerminal)
     script = {WaitFor(prompt), Send("NEW.cpt\n")};
-  } else {
+  else
     script = {WaitFor(OnScreen(prompt)), WaitForRawInput(), Send("NEW.cpt\r")};
-  }
   RunResult result = sandbox.Run(kEncryptor, {kHostile + ".TXT"}, RunOptions(mode, script));
   const std::string typed = mode == Mode::NoTerminal ? "" : "NEW.cpt\n";
   EXPECT_TRUE(

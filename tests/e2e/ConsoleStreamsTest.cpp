@@ -65,11 +65,10 @@ TEST_P(ReportBesideData, GoesToTheConsole) {
   Sandbox sandbox;
   const auto [key, plain, prompt] = PlaceReportWithOutputTaken(sandbox, 50000);
   std::vector<Action> script{WaitFor(mode == Mode::NoTerminal ? prompt : OnScreen(prompt))};
-  if (mode == Mode::NoTerminal) {
+  if (mode == Mode::NoTerminal)
     script.push_back(Send("\n"));
-  } else {
+  else
     script.insert(script.end(), {WaitForRawInput(), Send("\r")});
-  }
   RunResult result =
       sandbox.Run(kEncryptor, {"REPORT.TXT"},
                   RunOptions(mode, script).StdoutTo("stdout.bin").FileSizeLimit(20000));
@@ -77,11 +76,10 @@ TEST_P(ReportBesideData, GoesToTheConsole) {
   const std::string console = prompt + typed + Encrypting("REPORT.TXT") +
                               Progress({30, 60, 90, 100, 100}) + RunErrorReport(101);
   EXPECT_TRUE(ExitedWith(result, 101));
-  if (mode == Mode::NoTerminal) {
+  if (mode == Mode::NoTerminal)
     EXPECT_TRUE(SameBytes(MaskPlace(result.stderr_), WithoutRedraws(console)));
-  } else {
+  else
     EXPECT_TRUE(SameBytes(MaskPlace(result.screen), OnScreen(console)));
-  }
   EXPECT_TRUE(SameBytes(result.stdout_, ""));
   const std::string enciphered = EncipheredForm(key, "REPORT.TXT", plain);
   EXPECT_TRUE(SameBytes(sandbox.ReadFile("stdout.bin"), enciphered.substr(0, 20000)))
@@ -142,9 +140,8 @@ TEST_P(ClosedStandardStream, NeverBecomesAFileOfTheRun) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   const std::string plain = sandbox.WriteFileOfSize("REPORT.TXT", 3000, 1);
-  if (c.outputTaken) {
+  if (c.outputTaken)
     sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
-  }
   Tree expected = Snapshot(sandbox);
   const std::string command = std::string("exec \"$0\" REPORT.TXT ") + c.redirections;
   RunResult result =
@@ -152,9 +149,8 @@ TEST_P(ClosedStandardStream, NeverBecomesAFileOfTheRun) {
   EXPECT_TRUE(ExitedWith(result, c.status));
   EXPECT_TRUE(SameBytes(result.stderr_, c.stderrText));
   EXPECT_TRUE(SameBytes(result.stdout_, ""));
-  if (c.createdOutput != nullptr) {
+  if (c.createdOutput != nullptr)
     expected[c.createdOutput] = EncipheredForm(key, "REPORT.TXT", plain);
-  }
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
 

@@ -249,9 +249,8 @@ TEST_P(DecryptHeader, IsReadOnlyWithinTheFile) {
       Decrypting("X.cpt") +
           (fits ? Progress({100}) : std::string("X.cpt Is not encrypted or is misnamed.\n")) +
           Decrypting("Y.cpt") + Progress({100})));
-  if (fits) {
+  if (fits)
     expected["$" + storedName] = "";
-  }
   expected["$Y.TXT"] = next;
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }

@@ -61,9 +61,8 @@ std::string RunErrorPlace(const std::string &place, int &status) {
     return printed;
   }
   char chunk[256];
-  for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
     printed.append(chunk, got);
-  }
   status = pclose(pipe);
   return printed;
 }
@@ -73,20 +72,17 @@ class ErrorPlace : public testing::TestWithParam<PlaceCase> {};
 TEST_P(ErrorPlace, ResolvesToTheFailingCall) {
   const PlaceCase &c = GetParam();
   if (c.fault == Fault::NamingCallEio) {
-    if (std::string why = StraceUnavailable(); !why.empty()) {
+    if (std::string why = StraceUnavailable(); !why.empty())
       GTEST_SKIP() << why;
-    }
   }
   if (c.fault == Fault::ClosedDirectory) {
-    if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    if (std::string why = UnprivilegedUnavailable(); !why.empty())
       GTEST_SKIP() << why;
-    }
   }
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
-  if (c.keyFile) {
+  if (c.keyFile)
     placed.Write(kKeyName, StandardKey());
-  }
   placed.Write(c.input, c.content);
   RunResult result;
   if (c.fault == Fault::NamingCallEio) {

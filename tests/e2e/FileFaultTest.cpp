@@ -64,9 +64,8 @@ class KeyFileFault : public testing::TestWithParam<std::tuple<KeyCase, Mode>> {}
 TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
   const auto &[c, mode] = GetParam();
   if (c.state == KeyState::Unreadable) {
-    if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+    if (std::string why = UnprivilegedUnavailable(); !why.empty())
       GTEST_SKIP() << why;
-    }
   }
   Sandbox sandbox;
   const bool encrypting = c.program == kEncryptor;
@@ -75,9 +74,8 @@ TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
   sandbox.WriteFile(input, encrypting ? plain : EncipheredForm(StandardKey(), "REPORT.TXT", plain));
   if (c.typed) {
     sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
-    if (c.typedExists) {
+    if (c.typedExists)
       sandbox.WriteFileOfSize(*c.typed, 500, 3);
-    }
   }
   switch (c.state) {
   case KeyState::Missing:
@@ -115,9 +113,8 @@ TEST_P(KeyFileFault, StopsBeforeAnyOutput) {
     EXPECT_TRUE(
         ConsoleShows(result, mode, console + InSandbox(sandbox, "%D/kestrix.exe is empty.\n"), 1));
   }
-  if (c.state == KeyState::Unreadable) {
+  if (c.state == KeyState::Unreadable)
     sandbox.SetMode("kestrix.exe", 0644);
-  }
   EXPECT_TRUE(DirectoryHolds(sandbox, before));
 }
 
@@ -209,35 +206,31 @@ TEST_P(PromptWindowFault, EndsAsTheChangedFilesSay) {
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
   unsigned seed = 1;
-  for (const std::string &name : c.plainFiles) {
+  for (const std::string &name : c.plainFiles)
     placed.Write(name, SampleString(20000, seed++));
-  }
   placed.Write(c.takenName, SampleString(300, 99));
   const std::string changedBytes = sandbox.ReadFile(c.changed);
   std::vector<std::string> names = placed.Names();
 
   WhileStopped changer(sandbox, [&] {
-    if (c.change == Change::EmptyInput) {
+    if (c.change == Change::EmptyInput)
       EmptyFile(sandbox, c.changed);
-    } else {
+    else
       Remove(sandbox, c.changed);
-    }
   });
   placed.Forget(c.changed);
-  if (c.change != Change::EmptyInput) {
+  if (c.change != Change::EmptyInput)
     names.erase(std::find(names.begin(), names.end(), c.changed));
-  }
   const Mode mode = Mode::TerminalStdoutPiped;
   RunResult result =
       sandbox.Run(kEncryptor, {c.argument},
                   RunOptions(mode, {WaitFor(OnScreen(PromptFor(c.promptFor))), WaitForRawInput(),
                                     SendSignal(SIGSTOP), Send(c.answer + "\r")}));
   EXPECT_TRUE(changer.Changed()) << "the program was never seen stopped at the prompt";
-  if (c.runError != 0) {
+  if (c.runError != 0)
     EXPECT_TRUE(ShowsRunError(result, mode, c.console, c.runError));
-  } else {
+  else
     EXPECT_TRUE(ConsoleShows(result, mode, c.console));
-  }
   for (const Output &output : c.outputs) {
     names.push_back(output.name);
     std::string plain = output.plain == c.changed ? changedBytes : sandbox.ReadFile(output.plain);
@@ -281,9 +274,8 @@ class UnwritableOutputFault : public testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(UnwritableOutputFault, ReportsError5AndWritesNothing) {
   const UnwritableCase &c = GetParam();
-  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   const bool encrypting = c.program == kEncryptor;

@@ -187,15 +187,13 @@ TEST_P(FullDisk, ReportsError101AndLeavesEveryOtherFileAsItWas) {
   Sandbox sandbox;
   sandbox.WriteFileOfSize(kKeyName, 10001, 7);
   sandbox.WriteFileOfSize("REPORT.TXT", c.plainSize, 1);
-  for (auto prepare : c.prepare) {
+  for (auto prepare : c.prepare)
     prepare(sandbox);
-  }
   const Tree expected = Snapshot(sandbox);
 
   RunOptions options(c.mode);
-  if (c.typed) {
+  if (c.typed)
     options.script = {WaitFor(OnScreen(kPrompt)), WaitForRawInput(), Send(*c.typed + "\r")};
-  }
   options.FileSizeLimit(c.fileSizeLimit);
   RunResult result = sandbox.Run(c.program, {c.argument}, options);
   EXPECT_TRUE(ShowsRunError(result, c.mode, InSandbox(sandbox, c.console), 101));

@@ -92,9 +92,8 @@ TEST(Harness, SetsTheFileSizeLimit) {
 }
 
 TEST(Harness, RunsUnprivilegedInAnOpenSandbox) {
-  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   sandbox.WriteFile("locked", "secret");
   sandbox.SetMode("locked", 0);

@@ -113,9 +113,8 @@ constexpr int kLevels = 12; // of 200-byte names, on each side of the link
 
 std::string Levels(char letter) {
   std::string path;
-  for (int i = 0; i < kLevels; ++i) {
+  for (int i = 0; i < kLevels; ++i)
     path += (i == 0 ? "" : "/") + std::string(200, letter);
-  }
   return path;
 }
 
@@ -139,12 +138,10 @@ protected:
   // What the sandbox cannot reach by whole paths is taken apart here.
   void TearDown() override {
     std::filesystem::path deepest = sandbox_.PathOf(start_);
-    for (const auto &entry : std::filesystem::directory_iterator(deepest)) {
+    for (const auto &entry : std::filesystem::directory_iterator(deepest))
       std::filesystem::remove(entry.path());
-    }
-    for (std::string level = start_; level != "L"; level = level.substr(0, level.rfind('/'))) {
+    for (std::string level = start_; level != "L"; level = level.substr(0, level.rfind('/')))
       rmdir(sandbox_.PathOf(level).c_str());
-    }
   }
 
   std::string In(const std::string &name) const { return start_ + "/" + name; }

@@ -83,6 +83,7 @@ TEST_P(SignalInLongFile, RemovesThePartialOutput) {
       sandbox.Run(c.program, {input}, RunOptions(c.mode, {WaitFor(cue), SendSignal(c.signal)}));
   EXPECT_TRUE(EndedBy(result, c.signal));
   if (c.mode != Mode::NoTerminal) {
+    // An assertion ends in an else of its own: the braces keep it apart.
     EXPECT_TRUE(TerminalRestored(result));
   }
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"kestrix.exe", input}));
@@ -191,16 +192,13 @@ TEST(SignalWithStandardOutputAsOutput, LeavesStandardOutput) {
 // Succeeds when the progress line is the first passes of the whole file's,
 // however far the run got.
 testing::AssertionResult FirstPassesOf(std::string_view progress, const std::string &whole) {
-  if (progress.empty()) {
+  if (progress.empty())
     return testing::AssertionFailure() << "no progress line was shown";
-  }
   size_t passes = static_cast<size_t>(std::count(progress.begin(), progress.end(), '\r'));
   size_t end = 0;
-  for (; end < whole.size(); ++end) {
-    if (whole[end] == '\r' && passes-- == 0) {
+  for (; end < whole.size(); ++end)
+    if (whole[end] == '\r' && passes-- == 0)
       break;
-    }
-  }
   return SameProgress(progress, std::string_view(whole).substr(0, end));
 }
 
@@ -214,9 +212,8 @@ std::string WithoutKeyEcho(std::string screen) {
 // Succeeds when the screen is the run's line, a progress line and the break.
 testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line,
                                               const std::string &wholeProgress) {
-  if (testing::AssertionResult ended = ExitedWith(result, 255); !ended) {
+  if (testing::AssertionResult ended = ExitedWith(result, 255); !ended)
     return ended;
-  }
   const std::string head = OnScreen(line), tail = "^C\r\n";
   const std::string screen = WithoutKeyEcho(result.screen);
   if (screen.size() < head.size() + tail.size() || screen.compare(0, head.size(), head) != 0 ||

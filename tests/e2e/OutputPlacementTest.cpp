@@ -73,9 +73,8 @@ TEST_P(TakenRestoreName, SkipsTheMatchAndCreatesNothing) {
   placed.Write("X.cpt", EncipheredForm(StandardKey(), "X.TXT", SampleString(70000, 1)));
   const std::string y = SampleString(300, 2);
   placed.Write("Y.cpt", EncipheredForm(StandardKey(), "Y.TXT", y));
-  if (!c.place(sandbox)) {
+  if (!c.place(sandbox))
     GTEST_SKIP() << "this system forbids making the entry";
-  }
   RunResult result = sandbox.Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::TerminalStdoutPiped));
   EXPECT_TRUE(ConsoleShows(result, Mode::TerminalStdoutPiped,
                            "\nDecrypting X.cpt\nX.cpt" + kNotRegularOutput +
@@ -118,9 +117,8 @@ TEST(FifoAtPrompt, IsNeverTakenAsTheOutput) {
 // A read-only default output now brings the prompt up like any taken name,
 // and the argument cannot keep a name the user may not write.
 TEST(ReadOnlyDefaultAtPrompt, ArgumentIsRefused) {
-  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
@@ -233,9 +231,8 @@ TEST_P(OutputModeAndTime, FollowTheInput) {
   if (c.existingMode >= 0) {
     sandbox.WriteFile(output, SampleString(300, 99));
     sandbox.SetMode(output, static_cast<unsigned>(c.existingMode));
-    if (encrypting) {
+    if (encrypting)
       script = {WaitFor(PromptFor("R.cpt")), Send("R.TXT\n")};
-    }
   }
   const mode_t before = umask(c.umaskBits);
   RunResult result = sandbox.Run(c.program, {input}, RunOptions(Mode::NoTerminal, script));
@@ -303,9 +300,8 @@ class LongDefaultName : public testing::TestWithParam<std::string> {};
 
 TEST_P(LongDefaultName, SkipsThatMatchAndGoesOn) {
   Sandbox sandbox;
-  if (pathconf(sandbox.Path().c_str(), _PC_NAME_MAX) != 255) {
+  if (pathconf(sandbox.Path().c_str(), _PC_NAME_MAX) != 255)
     GTEST_SKIP() << "names here are not limited to 255 bytes";
-  }
   const std::string &longName = GetParam();
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());

@@ -29,12 +29,10 @@ const char *const kSetpriv = "/usr/bin/setpriv";
 
 // The runs as other users need root to set them up and setpriv to become them.
 std::string OtherUsersUnavailable() {
-  if (geteuid() != 0) {
+  if (geteuid() != 0)
     return "the tests do not run as root, so they cannot run as other users";
-  }
-  if (access(kSetpriv, X_OK) != 0) {
+  if (access(kSetpriv, X_OK) != 0)
     return "setpriv is not installed";
-  }
   return "";
 }
 
@@ -47,9 +45,8 @@ struct User {
 // The program as the user; root runs it as it is.
 std::pair<std::string, std::vector<std::string>>
 As(const std::optional<User> &user, const char *program, std::vector<std::string> arguments) {
-  if (!user) {
+  if (!user)
     return {program, arguments};
-  }
   std::vector<std::string> all = {"--reuid=" + std::to_string(user->uid),
                                   "--regid=" + std::to_string(user->gid)};
   all.push_back(user->groups.empty() ? "--clear-groups" : "--groups=" + user->groups);
@@ -156,9 +153,8 @@ class ReplacedOwnerAndBits : public testing::TestWithParam<OwnerCase> {};
 
 TEST_P(ReplacedOwnerAndBits, NeverWidenAccess) {
   const OwnerCase &c = GetParam();
-  if (std::string why = OtherUsersUnavailable(); !why.empty()) {
+  if (std::string why = OtherUsersUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   OpenToAll(sandbox);
   const ReplaceSetUp setUp = LayOut(sandbox, c.program);
@@ -185,17 +181,15 @@ std::optional<std::string> Attribute(const Sandbox &sandbox, const std::string &
                                      const char *attribute) {
   char value[4096];
   ssize_t size = lgetxattr(sandbox.PathOf(name).c_str(), attribute, value, sizeof value);
-  if (size < 0) {
+  if (size < 0)
     return std::nullopt;
-  }
   return std::string(value, static_cast<size_t>(size));
 }
 
 // Empty when setfacl works on the sandbox's file system.
 std::string AclsUnavailable(const Sandbox &sandbox) {
-  if (std::system("command -v setfacl >/dev/null 2>&1") != 0) {
+  if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
     return "setfacl is not installed (package acl)";
-  }
   sandbox.WriteFile("probe", "");
   const std::string command = "setfacl -m u:1001:r '" + sandbox.PathOf("probe") + "' 2>/dev/null";
   const bool works = std::system(command.c_str()) == 0;
@@ -215,17 +209,15 @@ class ReplacedAcl : public testing::TestWithParam<const char *> {};
 TEST_P(ReplacedAcl, AndAttributesAreKept) {
   const char *program = GetParam();
   Sandbox sandbox;
-  if (std::string why = AclsUnavailable(sandbox); !why.empty()) {
+  if (std::string why = AclsUnavailable(sandbox); !why.empty())
     GTEST_SKIP() << why;
-  }
   const ReplaceSetUp setUp = LayOut(sandbox, program);
   sandbox.SetMode(setUp.output, 0640);
   ASSERT_TRUE(SetFacl(sandbox, "-m u:1001:r,g::-,m::r,o::-", setUp.output));
   const std::string note = "kept with the file";
   if (lsetxattr(sandbox.PathOf(setUp.output).c_str(), "user.note", note.data(), note.size(), 0) !=
-      0) {
+      0)
     GTEST_SKIP() << "this file system keeps no user. attributes";
-  }
   const std::optional<std::string> acl = Attribute(sandbox, setUp.output, kAclName);
   ASSERT_TRUE(acl.has_value());
   ASSERT_TRUE(ExitedWith(RunReplace(sandbox, program, setUp, std::nullopt), 0));
@@ -240,9 +232,8 @@ TEST_P(ReplacedAcl, AndAttributesAreKept) {
 TEST_P(ReplacedAcl, OfTheDirectoryAddsNoReader) {
   const char *program = GetParam();
   Sandbox sandbox;
-  if (std::string why = AclsUnavailable(sandbox); !why.empty()) {
+  if (std::string why = AclsUnavailable(sandbox); !why.empty())
     GTEST_SKIP() << why;
-  }
   const ReplaceSetUp setUp = LayOut(sandbox, program);
   sandbox.SetMode(setUp.output, 0640);
   ASSERT_TRUE(SetFacl(sandbox, "-d -m u:1001:rw", ""));
@@ -266,9 +257,8 @@ const User kUser{1000, 1000, "1000"};
 const unsigned kOtherUser = 65534;
 
 TEST(StickyDirectory, PromptAsksAgain) {
-  if (std::string why = OtherUsersUnavailable(); !why.empty()) {
+  if (std::string why = OtherUsersUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   OpenToAll(sandbox, 01777);
   const ReplaceSetUp setUp = LayOut(sandbox, kEncryptor);
@@ -286,9 +276,8 @@ TEST(StickyDirectory, PromptAsksAgain) {
 }
 
 TEST(StickyDirectory, RestoreRefusesThatMatchAndGoesOn) {
-  if (std::string why = OtherUsersUnavailable(); !why.empty()) {
+  if (std::string why = OtherUsersUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   OpenToAll(sandbox, 01777);
   PlacedFiles placed(sandbox);
@@ -298,9 +287,8 @@ TEST(StickyDirectory, RestoreRefusesThatMatchAndGoesOn) {
   placed.Write("B.cpt", EncipheredForm(StandardKey(), "B.TXT", b));
   placed.Write("$A.TXT", kOld);
   Own(sandbox, "$A.TXT", kOtherUser, kOtherUser, 0666);
-  for (const char *name : {"kestrix.exe", "A.cpt", "B.cpt"}) {
+  for (const char *name : {"kestrix.exe", "A.cpt", "B.cpt"})
     sandbox.SetMode(name, 0644);
-  }
   auto [executable, arguments] = As(kUser, kDecryptor, {"*.cpt"});
   RunResult result = sandbox.Run(executable, arguments, RunOptions(Mode::NoTerminal));
   ASSERT_TRUE(ExitedWith(result, 0));
@@ -341,9 +329,8 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(console, STDERR_FILENO);
-      if (chdir(sandbox.Path().c_str()) != 0) {
+      if (chdir(sandbox.Path().c_str()) != 0)
         _exit(127);
-      }
       execl(kDecryptor, kDecryptor, "*.cpt", static_cast<char *>(nullptr));
       _exit(127);
     }
@@ -378,16 +365,13 @@ std::string HiddenNamesUnavailable() {
   // (The test is built as the programs are.)
   return "a sanitized program cannot run without /proc";
 #endif
-  if (geteuid() != 0) {
+  if (geteuid() != 0)
     return "the tests do not run as root, so they cannot hide /proc";
-  }
-  if (access(kStrace, X_OK) != 0) {
+  if (access(kStrace, X_OK) != 0)
     return "strace is not installed";
-  }
   if (std::system("unshare --mount --propagation private sh -c "
-                  "'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0) {
+                  "'mount -t tmpfs none /proc' >/dev/null 2>&1") != 0)
     return "no mount namespace to hide /proc in";
-  }
   return "";
 }
 
@@ -417,9 +401,8 @@ class HiddenNameTaken : public testing::TestWithParam<HiddenCase> {};
 
 TEST_P(HiddenNameTaken, IsNeitherPublishedNorRemoved) {
   const HiddenCase &c = GetParam();
-  if (std::string why = HiddenNamesUnavailable(); !why.empty()) {
+  if (std::string why = HiddenNamesUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
@@ -429,19 +412,16 @@ TEST_P(HiddenNameTaken, IsNeitherPublishedNorRemoved) {
   std::vector<Action> script;
   if (c.replacing) {
     sandbox.WriteFile(output, kOld);
-    if (encrypting) {
+    if (encrypting)
       script = {WaitFor(OnScreen(PromptFor("R.cpt"))), WaitForRawInput(), Send("R.TXT\r")};
-    }
   }
   const std::string theirs = "another program's file\n";
   std::string hidden;
   script.push_back(WaitFor("100% done!"));
   script.push_back(Call([&] {
-    for (const std::string &entry : sandbox.List()) {
-      if (IsHiddenOwnName(entry)) {
+    for (const std::string &entry : sandbox.List())
+      if (IsHiddenOwnName(entry))
         hidden = entry;
-      }
-    }
     sandbox.WriteFile("theirs.tmp", theirs);
     std::filesystem::rename(sandbox.PathOf("theirs.tmp"), sandbox.PathOf(hidden));
   }));
@@ -462,12 +442,12 @@ TEST_P(HiddenNameTaken, IsNeitherPublishedNorRemoved) {
       << Printable(result.screen);
   EXPECT_TRUE(FileHolds(sandbox, hidden, theirs));
   if (c.replacing) {
+    // An assertion ends in an else of its own: the braces keep it apart.
     EXPECT_TRUE(FileHolds(sandbox, output, kOld));
   }
   std::vector<std::string> names = {"kestrix.exe", input, hidden};
-  if (c.replacing) {
+  if (c.replacing)
     names.push_back(output);
-  }
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
 }
 

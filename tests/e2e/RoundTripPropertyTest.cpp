@@ -50,9 +50,8 @@ public:
   }
   std::string Bytes(size_t size) {
     std::string bytes(size, '\0');
-    for (char &byte : bytes) {
+    for (char &byte : bytes)
       byte = static_cast<char>(Next() >> 56);
-    }
     return bytes;
   }
 
@@ -95,12 +94,10 @@ std::string NameCharacter(Random &random) {
     const char *alphanumeric = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     return std::string(1, alphanumeric[random.Below(62)]);
   }
-  if (kind < 17) {
+  if (kind < 17)
     return random.Pick(kOddCharacters);
-  }
-  if (kind < 19) {
+  if (kind < 19)
     return random.Pick(kUtf8Characters);
-  }
   return ".";
 }
 
@@ -118,15 +115,12 @@ std::string FileName(Random &random) {
                                 : random.Between(150, 240);
     std::string name = random.Below(10) == 0 ? "." : "";
     std::string stem;
-    while (stem.size() < length) {
+    while (stem.size() < length)
       stem += NameCharacter(random);
-    }
     name += stem + random.Pick(kExtensions);
     if (name != "." && name != ".." && name.size() <= 254 &&
-        DefaultOutputName(name).size() <= 255 && !EndsWith(name, ".cpt") &&
-        !EndsWith(name, ".CPT")) {
+        DefaultOutputName(name).size() <= 255 && !EndsWith(name, ".cpt") && !EndsWith(name, ".CPT"))
       return name;
-    }
   }
 }
 
@@ -180,12 +174,10 @@ bool InsideCharacter(const std::string &text, size_t at) {
 }
 std::string WholeCharacters(const std::string &text, size_t from, size_t length) {
   size_t end = std::min(text.size(), from + length);
-  while (InsideCharacter(text, from)) {
+  while (InsideCharacter(text, from))
     --from;
-  }
-  while (InsideCharacter(text, end)) {
+  while (InsideCharacter(text, end))
     ++end;
-  }
   return text.substr(from, end - from);
 }
 
@@ -194,18 +186,16 @@ std::string PatternFor(Random &random, const std::string &target) {
   switch (random.Below(7)) {
   case 1: { // "*.ext"
     size_t dot = target.rfind('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string::npos)
       return "*" + target.substr(dot);
-    }
     return target;
   }
   case 2: { // "?" in place of some ASCII characters
     std::string pattern = target;
     for (uint64_t count = random.Between(1, 3); count > 0; --count) {
       size_t at = static_cast<size_t>(random.Below(pattern.size()));
-      if (static_cast<unsigned char>(pattern[at]) < 0x80) {
+      if (static_cast<unsigned char>(pattern[at]) < 0x80)
         pattern[at] = '?';
-      }
     }
     return pattern;
   }
@@ -227,9 +217,8 @@ PropertyCase MakeCase(uint64_t seed, int index) {
   PropertyCase c{seed, index, {}, {}, {}, {"kestrix.exe", {}}};
   c.directory = random.Below(2) == 0 ? "" : random.Pick(kDirectories);
   std::set<std::string> taken;
-  if (c.InCurrentDirectory()) {
+  if (c.InCurrentDirectory())
     taken.insert("kestrix.exe");
-  }
   uint64_t largest = 0;
   for (uint64_t count = random.Between(1, 4); count > 0; --count) {
     std::string name = FileName(random);
@@ -239,9 +228,8 @@ PropertyCase MakeCase(uint64_t seed, int index) {
       const std::string &earlier = random.Pick(c.files).name;
       name = earlier.substr(0, earlier.find('.')) + "." + FileName(random);
     }
-    if (name.size() > 254 || !taken.insert(name).second) {
+    if (name.size() > 254 || !taken.insert(name).second)
       continue;
-    }
     uint64_t size = PlainSize(random, name.size());
     largest = std::max(largest, size);
     c.files.push_back({name, random.Bytes(static_cast<size_t>(size))});
@@ -283,25 +271,20 @@ Expected Expect(const PropertyCase &c) {
   // The search: regular files of the directory whose names match, in byte order.
   std::vector<const PlainFile *> matches;
   std::vector<const PlainFile *> candidates;
-  for (const PlainFile &file : c.files) {
+  for (const PlainFile &file : c.files)
     candidates.push_back(&file);
-  }
-  if (c.InCurrentDirectory()) {
+  if (c.InCurrentDirectory())
     candidates.push_back(&c.key);
-  }
   // fnmatch in a UTF-8 locale: "?" takes one character of these names.
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   EXPECT_NE(utf8, static_cast<locale_t>(0)) << "no C.UTF-8 locale";
   locale_t before = uselocale(utf8 != static_cast<locale_t>(0) ? utf8 : LC_GLOBAL_LOCALE);
-  for (const PlainFile *file : candidates) {
-    if (fnmatch(c.pattern.c_str(), file->name.c_str(), FNM_NOESCAPE) == 0) {
+  for (const PlainFile *file : candidates)
+    if (fnmatch(c.pattern.c_str(), file->name.c_str(), FNM_NOESCAPE) == 0)
       matches.push_back(file);
-    }
-  }
   uselocale(before);
-  if (utf8 != static_cast<locale_t>(0)) {
+  if (utf8 != static_cast<locale_t>(0))
     freelocale(utf8);
-  }
   std::sort(matches.begin(), matches.end(),
             [](const PlainFile *a, const PlainFile *b) { return a->name < b->name; });
   if (matches.front()->bytes.size() < kMinimumDataSize) {
@@ -338,27 +321,23 @@ TEST_P(RandomRoundTrip, EveryEncipheredFileComesBackIdentical) {
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write(c.key.name, c.key.bytes);
-  if (!c.directory.empty()) {
+  if (!c.directory.empty())
     sandbox.MakeDirectory(c.directory);
-  }
-  for (const PlainFile &file : c.files) {
+  for (const PlainFile &file : c.files)
     placed.Write(c.directory + file.name, file.bytes);
-  }
   const std::vector<std::string> before = sandbox.List();
   const Expected expected = Expect(c);
 
   std::vector<Action> answers;
-  if (!expected.answers.empty()) {
+  if (!expected.answers.empty())
     answers.push_back(Send(expected.answers));
-  }
   RunResult enciphering =
       sandbox.Run(kEncryptor, {c.Argument()}, RunOptions(Mode::NoTerminal, answers));
   ASSERT_TRUE(ConsoleShows(enciphering, Mode::NoTerminal, expected.encryptorConsole))
       << "kestrix \"" << Printable(c.Argument()) << "\"";
   std::vector<std::string> names = before;
-  for (const auto &[output, plain] : expected.outputs) {
+  for (const auto &[output, plain] : expected.outputs)
     names.push_back(output);
-  }
   ASSERT_TRUE(DirectoryHoldsNames(sandbox, names)) << "after kestrix";
   if (expected.outputs.empty()) {
     EXPECT_TRUE(placed.Unchanged());

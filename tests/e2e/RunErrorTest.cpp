@@ -28,9 +28,8 @@ const LockedCase kLockedCases[] = {
 class UnreadableMatch : public testing::TestWithParam<std::tuple<LockedCase, Mode>> {};
 
 TEST_P(UnreadableMatch, EndsWithRunErrorFive) {
-  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const auto &[c, mode] = GetParam();
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));

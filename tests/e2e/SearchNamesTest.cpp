@@ -48,9 +48,8 @@ TEST_P(QuestionMark, MatchesOneCharacter) {
   Sandbox sandbox;
   const std::string key = sandbox.WriteFileOfSize(kKeyName, kKeySize, 7);
   unsigned seed = 1;
-  for (const std::string &name : {kCafe, kLatin1, kCut, kEmoji, kKanji}) {
+  for (const std::string &name : {kCafe, kLatin1, kCut, kEmoji, kKanji})
     sandbox.WriteFileOfSize(name, kPlainSize, seed++);
-  }
   Tree expected = Snapshot(sandbox);
   RunResult result = sandbox.Run(kEncryptor, {c.argument});
   std::string console;
@@ -58,9 +57,8 @@ TEST_P(QuestionMark, MatchesOneCharacter) {
     console += Encrypting(found) + Progress({100});
     expected[DefaultOutputName(found)] = EncipheredForm(key, found, sandbox.ReadFile(found));
   }
-  if (c.found.empty()) {
+  if (c.found.empty())
     console = c.argument + " was not found.\nCommand prompt error";
-  }
   EXPECT_TRUE(ConsoleShows(result, Mode::Terminal, console));
   EXPECT_TRUE(DirectoryHolds(sandbox, expected));
 }
@@ -94,9 +92,8 @@ const LockedCase kLockedCases[] = {
 class UnreadableDirectory : public testing::TestWithParam<LockedCase> {};
 
 TEST_P(UnreadableDirectory, FindsAnExactNameOnly) {
-  if (std::string why = UnprivilegedUnavailable(); !why.empty()) {
+  if (std::string why = UnprivilegedUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const LockedCase &c = GetParam();
   const bool encrypting = c.program == kEncryptor;
   Sandbox sandbox;

@@ -24,11 +24,10 @@ void PlaceOddEntries(const Sandbox &sandbox, const std::string &extension,
   sandbox.MakeSymlink("nowhere", add("2gone"));
   sandbox.MakeDirectory(add("3dir"));
   sandbox.MakeSymlink("4loop" + extension, add("4loop"));
-  if (!MakeNullDevice(sandbox, "5node" + extension)) {
+  if (!MakeNullDevice(sandbox, "5node" + extension))
     std::cout << "[   NOTE   ] no device node: this system forbids mknod here\n";
-  } else {
+  else
     names.push_back("5node" + extension);
-  }
   MakeFifo(sandbox, add("zfifo"));
 }
 

@@ -37,13 +37,11 @@ int LastWriteBeforeNaming(const std::function<void(const Sandbox &)> &setUp, con
               RunOptions(Mode::Terminal, std::move(script)));
   std::istringstream lines(ReadOutside(log));
   int writes = 0;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("write(", 0) == 0) {
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("write(", 0) == 0)
       ++writes;
-    } else if (line.find('(') != std::string::npos && line[0] != '-') {
+    else if (line.find('(') != std::string::npos && line[0] != '-')
       return writes;
-    }
-  }
   return 0;
 }
 
@@ -98,18 +96,14 @@ const std::string kFifoEntry = "<fifo>";
 
 std::string EntryAt(const Sandbox &sandbox, const std::string &name) {
   struct stat st {};
-  if (lstat(sandbox.PathOf(name).c_str(), &st) != 0) {
+  if (lstat(sandbox.PathOf(name).c_str(), &st) != 0)
     return "<missing>";
-  }
-  if (S_ISFIFO(st.st_mode)) {
+  if (S_ISFIFO(st.st_mode))
     return kFifoEntry;
-  }
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode))
     return kDirectoryEntry;
-  }
-  if (S_ISLNK(st.st_mode)) {
+  if (S_ISLNK(st.st_mode))
     return LinkEntry(std::filesystem::read_symlink(sandbox.PathOf(name)).string());
-  }
   return sandbox.ReadFile(name);
 }
 
@@ -162,17 +156,15 @@ class NameChangedWhileWritten : public testing::TestWithParam<SwapCase> {};
 
 TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
   const SwapCase &c = GetParam();
-  if (std::string why = StraceUnavailable(); !why.empty()) {
+  if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const bool encrypting = c.program == kEncryptor;
   const std::string input = encrypting ? "R.TXT" : "R.cpt";
   auto setUp = [&](const Sandbox &sandbox) {
     sandbox.WriteFile("kestrix.exe", StandardKey());
     sandbox.WriteFile(input, encrypting ? kPlain : Enciphered());
-    if (c.outputExists) {
+    if (c.outputExists)
       sandbox.WriteFile(c.outputName, kOld);
-    }
   };
   std::string console;
   std::vector<Action> script;
@@ -183,9 +175,8 @@ TEST_P(NameChangedWhileWritten, TouchesNothingUnderTheName) {
   }
   console += encrypting ? Encrypting(input) + EncryptorProgress(kPlain.size(), 5)
                         : Decrypting(input) + DecryptorProgress(Enciphered().size());
-  if (c.refused) {
+  if (c.refused)
     console += "\n" + input + (encrypting ? kEncryptorRefusal : kDecryptorRefusal);
-  }
   // The run stops after its last block, before the output is published; the
   // name changes, and the run goes on.
   const int lastWrite = LastWriteBeforeNaming(setUp, c.program, input, script);
@@ -217,9 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Publication, NameChangedWhileWritten, testing::ValuesIn
 
 // A refused match is one line, and the later matches go on as usual.
 TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
-  if (std::string why = StraceUnavailable(); !why.empty()) {
+  if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const std::string a = SampleString(3000, 1), b = SampleString(3000, 2);
   auto setUp = [&](const Sandbox &sandbox) {
     sandbox.WriteFile("kestrix.exe", StandardKey());
@@ -250,9 +240,8 @@ TEST(NameChangedWhileWritten, LaterMatchesGoOn) {
 // name's directory, made and removed as one step: an ending signal that
 // arrives as the probe is made waits until it is gone.
 TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
-  if (std::string why = StraceUnavailable(); !why.empty()) {
+  if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   Sandbox sandbox;
   PlacedFiles placed(sandbox);
   placed.Write("kestrix.exe", StandardKey());
@@ -276,17 +265,15 @@ TEST(CreationTestProbe, IsNeverLeftBehindByAnEndingSignal) {
 class CreationTestProbeName : public testing::TestWithParam<bool> {};
 
 TEST_P(CreationTestProbeName, IsOnlyLookedAt) {
-  if (std::string why = StraceUnavailable(); !why.empty()) {
+  if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const bool typedNameExists = GetParam();
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", StandardKey());
   sandbox.WriteFile("R.TXT", kPlain);
   sandbox.WriteFile("R.cpt", kOld);
-  if (typedNameExists) {
+  if (typedNameExists)
     sandbox.WriteFile("NEW.cpt", kOld);
-  }
   const std::string log = sandbox.Path() + ".trace";
   RunResult result =
       sandbox.Run(kStrace,
@@ -345,14 +332,12 @@ pid_t Start(const std::string &directory, const std::vector<std::string> &comman
             const std::string &answer) {
   std::vector<char *> argv;
   std::vector<std::string> words = command;
-  for (std::string &word : words) {
+  for (std::string &word : words)
     argv.push_back(word.data());
-  }
   argv.push_back(nullptr);
   int input[2];
-  if (pipe(input) != 0) {
+  if (pipe(input) != 0)
     return -1;
-  }
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -362,16 +347,14 @@ pid_t Start(const std::string &directory, const std::vector<std::string> &comman
     int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    if (chdir(directory.c_str()) != 0) {
+    if (chdir(directory.c_str()) != 0)
       _exit(127);
-    }
     execv(argv[0], argv.data());
     _exit(127);
   }
   close(input[0]);
-  if (!answer.empty() && write(input[1], answer.data(), answer.size()) < 0) {
+  if (!answer.empty() && write(input[1], answer.data(), answer.size()) < 0)
     ADD_FAILURE() << "cannot send the answer";
-  }
   close(input[1]);
   return pid;
 }
@@ -388,11 +371,9 @@ std::map<std::string, int> CountCalls(const std::string &log) {
   static const std::regex call("^([a-z0-9_]+)\\(");
   std::istringstream lines(log);
   std::smatch match;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_search(line, match, call)) {
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, match, call))
       ++counts[match[1]];
-    }
-  }
   return counts;
 }
 
@@ -400,9 +381,8 @@ class KilledOutright : public testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   const KillCase &c = GetParam();
-  if (std::string why = StraceUnavailable(); !why.empty()) {
+  if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
-  }
   const bool encrypting = c.program == kEncryptor;
   const std::string plain = SampleString(kLongSize, 8);
   const std::string enciphered = EncipheredForm(StandardKey(), "L.TXT", plain);
@@ -413,9 +393,8 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
   auto prepare = [&](const Sandbox &sandbox) {
     sandbox.WriteFile("kestrix.exe", StandardKey());
     sandbox.WriteFile(input, encrypting ? plain : enciphered);
-    if (c.replacing) {
+    if (c.replacing)
       sandbox.WriteFile(output, kOld);
-    }
   };
   auto runToEnd = [&](const Sandbox &sandbox, const std::vector<std::string> &command) {
     pid_t pid = Start(sandbox.Path(), command, answer);
@@ -459,12 +438,14 @@ TEST_P(KilledOutright, NeverLeavesAPartUnderTheName) {
       // exchange until it is removed; a kill there leaves that file, whole.
       std::vector<std::string> entries = sandbox.List();
       if (c.replacing) {
-        std::erase_if(entries, [&](const std::string &entry) {
-          if (!IsHiddenOwnName(entry))
-            return false;
-          const std::string held = sandbox.ReadFile(entry);
-          return held == complete || held == kOld;
-        });
+        std::erase_if(
+            entries,
+            [&](const std::string &entry) {
+              if (!IsHiddenOwnName(entry))
+                return false;
+              const std::string held = sandbox.ReadFile(entry);
+              return held == complete || held == kOld;
+            });
       }
       std::vector<std::string> withOutput{"kestrix.exe", input, output};
       std::vector<std::string> withoutOutput{"kestrix.exe", input};

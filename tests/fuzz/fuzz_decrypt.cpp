@@ -44,6 +44,8 @@
 #include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
+using namespace kestrix;
+
 namespace {
 
 constexpr size_t kMaxKeySeed = 512;

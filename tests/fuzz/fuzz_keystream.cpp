@@ -45,8 +45,10 @@
 #include "platform/Ending.h"
 #include "tests/support/PlainKeystream.h"
 
+using namespace kestrix;
+
 // The largest key file whose pass the stream keeps.
-constexpr size_t kKeptLimit = KeptKeyLimit;
+constexpr size_t kKeptLimit = kKeptKeyLimit;
 
 namespace {
 
@@ -56,7 +58,7 @@ constexpr size_t kMaxChunkCalls = 4096;
 constexpr int kDiskReadError = 100;
 // Start reads one chunk from the key file's middle: a first pass of at most
 // this many bytes is read whole before the key file can change.
-constexpr size_t kWholeFirstPassKey = 2 * KeyChunkSize;
+constexpr size_t kWholeFirstPassKey = 2 * kKeyChunkSize;
 // A step of sizes that is no power of two, unlike the key chunk.
 constexpr size_t kOddStep = 15000;
 
@@ -88,12 +90,12 @@ size_t KeySize(uint8_t shape, uint8_t p) {
   case 26: case 27: return 3968 + size_t{p};
   case 28: return kKeptLimit;
   case 29: return kKeptLimit + 1;
-  case 30: return KeyChunkSize - 1;
-  case 31: return KeyChunkSize;
-  case 32: return KeyChunkSize + 1;
-  case 33: return 2 * KeyChunkSize - 1;
-  case 34: return 2 * KeyChunkSize;
-  case 35: return 2 * KeyChunkSize + 1;
+  case 30: return kKeyChunkSize - 1;
+  case 31: return kKeyChunkSize;
+  case 32: return kKeyChunkSize + 1;
+  case 33: return 2 * kKeyChunkSize - 1;
+  case 34: return 2 * kKeyChunkSize;
+  case 35: return 2 * kKeyChunkSize + 1;
   default: return 1 + p % 16;
   }
   // clang-format on
@@ -200,10 +202,9 @@ int CheckBulk(KeyStream &stream, const std::vector<int32_t> &deltas, size_t coun
         std::copy(in.begin() + static_cast<std::ptrdiff_t>(position),
                   in.begin() + static_cast<std::ptrdiff_t>(position + length), target);
       const uint8_t *const source = kind >= 3 ? target : in.data() + position;
-      if (kind == 0) {
+      if (kind == 0)
         for (size_t i = 0; i < length; ++i)
           target[i] = Encipher(source[i], NextDelta(stream));
-      }
       if (kind == 1 || kind == 3)
         EncipherBytes(stream, source, target, length);
       if (kind == 2 || kind == 4)

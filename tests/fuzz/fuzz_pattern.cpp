@@ -91,20 +91,19 @@ bool PlainMatch(std::string_view nameText, std::string_view patternText) {
   row[0] = 1;
   for (std::string_view c : pattern) {
     next[0] = c == "*" && row[0];
-    for (size_t j = 1; j <= name.size(); ++j) {
+    for (size_t j = 1; j <= name.size(); ++j)
       if (c == "*")
         next[j] = row[j] || next[j - 1];
       else
         next[j] = (c == "?" || c == name[j - 1]) && row[j - 1];
-    }
     row.swap(next);
   }
   return row[name.size()] != 0;
 }
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // fnmatch without flags reads "[" and "\" itself, stops at a NUL, takes bytes

@@ -19,9 +19,8 @@ inline std::string VectorPath(const std::string &name) {
 
 inline std::string VectorFile(const std::string &name) {
   std::ifstream in(VectorPath(name), std::ios::binary);
-  if (!in) {
+  if (!in)
     throw std::runtime_error("cannot read the fixture " + VectorPath(name));
-  }
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -128,9 +128,8 @@ inline std::vector<uint8_t> FirstPass(KeyBytes key) {
 inline std::vector<int64_t> Deltas(Walk walk, size_t count) {
   std::vector<int64_t> deltas;
   deltas.reserve(count);
-  while (deltas.size() < count && !Ended(walk)) {
+  while (deltas.size() < count && !Ended(walk))
     deltas.push_back(Next(walk));
-  }
   return deltas;
 }
 
@@ -159,9 +158,8 @@ inline std::string EncipheredForm(std::string_view key, std::string_view storedN
   std::string form = static_cast<char>(static_cast<uint8_t>(storedName.size())) +
                      std::string(storedName) + std::string(data);
   Walk walk = WalkOf(BytesOf(key));
-  for (char &byte : form) {
+  for (char &byte : form)
     byte = static_cast<char>(Enciphered(static_cast<uint8_t>(byte), Next(walk)));
-  }
   return form;
 }
 

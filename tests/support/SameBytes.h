@@ -55,17 +55,15 @@ inline constexpr size_t kShownWhole = 512;
 // and the sizes, shows the bytes around that offset, and both whole when
 // neither is longer than kShownWhole.
 inline testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
+  if (actual == expected)
     return testing::AssertionSuccess();
-  }
   const size_t at = static_cast<size_t>(
       std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
       actual.begin());
   const size_t from = at > 24 ? at - 24 : 0;
   auto excerpt = [from](std::string_view bytes) {
-    if (from >= bytes.size()) {
+    if (from >= bytes.size())
       return std::string(from > 0 ? "..." : "");
-    }
     return (from > 0 ? "..." : "") + Printable(bytes.substr(from, 48)) +
            (from + 48 < bytes.size() ? "..." : "");
   };

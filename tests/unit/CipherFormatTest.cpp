@@ -14,6 +14,8 @@
 #include "tests/support/FormatVector.h"
 #include "tests/support/SameBytes.h"
 
+using namespace kestrix;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -51,20 +53,18 @@ protected:
 };
 
 // The key is used up after 619 bytes and then every 1,237: the vector's 5,011
-// bytes take four wraps, so it pins the wrap and RestartWeight too.
+// bytes take four wraps, so it pins the wrap and kRestartWeight too.
 TEST_F(FixedVector, EnciphersToTheFixedFile) {
   Bytes actual = PlainForm("VECTOR.TXT", data);
-  for (uint8_t &byte : actual) {
+  for (uint8_t &byte : actual)
     byte = Encipher(byte, NextDelta(stream));
-  }
   EXPECT_TRUE(SameBytes(actual, enciphered));
 }
 
 TEST_F(FixedVector, DeciphersToTheNameHeaderAndData) {
   Bytes actual = enciphered;
-  for (uint8_t &byte : actual) {
+  for (uint8_t &byte : actual)
     byte = Decipher(byte, NextDelta(stream));
-  }
   EXPECT_TRUE(SameBytes(actual, PlainForm("VECTOR.TXT", data)));
 }
 
@@ -78,7 +78,7 @@ class NameHeader : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(NameHeader, IsTheLengthByteThenTheCharacters) {
   const HeaderCase &c = GetParam();
-  Bytes actual(MaxNameHeader + 1, 0xEE); // one byte more, to show an overrun
+  Bytes actual(kMaxNameHeader + 1, 0xEE); // one byte more, to show an overrun
   const size_t count = PlaceNameHeader(c.storedName, actual.data());
   Bytes expected = c.header;
   expected.resize(actual.size(), 0xEE);

@@ -24,6 +24,8 @@
 #include "tests/support/SameBytes.h"
 #include "tests/support/SampleBytes.h"
 
+using namespace kestrix;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -72,9 +74,8 @@ int32_t WeightAt(int32_t first, size_t i) {
 
 std::vector<const DeltaRunCode *> CodesOfThisProcessor() {
   std::vector<const DeltaRunCode *> codes{&PortableDeltaRuns()};
-  if (Avx2DeltaRuns() != nullptr) {
+  if (Avx2DeltaRuns() != nullptr)
     codes.push_back(Avx2DeltaRuns());
-  }
   return codes;
 }
 
@@ -134,13 +135,11 @@ testing::AssertionResult KeyRunMatches(const DeltaRunCode &code, const Bytes &ke
 // the range.
 TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
   Bytes key(256 * 255);
-  for (size_t i = 0; i < key.size(); ++i) {
+  for (size_t i = 0; i < key.size(); ++i)
     key[i] = static_cast<uint8_t>(i / 255);
-  }
-  const int32_t lastFirstWeight = NonNegativeWeightLimit - static_cast<int32_t>(key.size()) + 1;
-  for (const int32_t firstWeight : {0, 1, 254, lastFirstWeight}) {
+  const int32_t lastFirstWeight = kNonNegativeWeightLimit - static_cast<int32_t>(key.size()) + 1;
+  for (const int32_t firstWeight : {0, 1, 254, lastFirstWeight})
     EXPECT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight));
-  }
 }
 
 // The vector code for weights of 0 or more reads the weights' remainders from
@@ -149,9 +148,8 @@ TEST_P(DeltaRunsIn, GiveEveryKeyByteAtEveryWeightRemainder) {
 // weight, go past every place where it steps back.
 TEST_P(DeltaRunsIn, GiveLongRunsFromEveryWeightRemainder) {
   const Bytes key = SampleBytes(5000, 77);
-  for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight) {
+  for (int32_t firstWeight = 1000 * 255; firstWeight < 1000 * 255 + 2 * 255; ++firstWeight)
     ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "from weight " << firstWeight;
-  }
 }
 
 // Runs that cross the places where the product's sign rules change: out of
@@ -163,7 +161,7 @@ TEST_P(DeltaRunsIn, CrossEveryWeightBoundary) {
     int32_t firstWeight;
   };
   const Window windows[] = {
-      {"AcrossNonNegativeLimit", NonNegativeWeightLimit - 4000},
+      {"AcrossNonNegativeLimit", kNonNegativeWeightLimit - 4000},
       {"AcrossProduct2To31OfKeyByte128", (int32_t{1} << 24) - 4000},
       {"AcrossLargestWeight", kLargestWeight - 4000},
       {"FromSmallestWeight", kSmallestWeight},
@@ -178,9 +176,8 @@ TEST_P(DeltaRunsIn, CrossEveryWeightBoundary) {
       {"AcrossHigh16ChangeOfNegativeWeight", -0x00050000 - 4003},
   };
   const Bytes key = SampleBytes(8000, 99);
-  for (const Window &window : windows) {
+  for (const Window &window : windows)
     EXPECT_TRUE(KeyRunMatches(*GetParam(), key, window.firstWeight)) << window.name;
-  }
 }
 
 // Products at the edges of the signed range, each in the middle of a run of
@@ -191,14 +188,14 @@ TEST_P(DeltaRunsIn, GiveTheDeltasOfSignedProductEdges) {
     int32_t weight;
   };
   const Edge edges[] = {
-      {255, NonNegativeWeightLimit},      // 2,147,483,520: the largest product below 2^31
-      {255, NonNegativeWeightLimit + 1},  // reads as -2,147,483,521
-      {128, int32_t{1} << 24},            // exactly 2^31: -2^31
-      {2, kSmallestWeight},               // -2^32: low 32 bits 0
-      {1, kSmallestWeight},               // -2^31
-      {255, kLargestWeight},              // low 32 bits 2,147,483,393
-      {255, -NonNegativeWeightLimit - 1}, // reads as +2,147,483,521
-      {3, int32_t{1} << 30},              // 3 * 2^30 reads as -2^30
+      {255, kNonNegativeWeightLimit},      // 2,147,483,520: the largest product below 2^31
+      {255, kNonNegativeWeightLimit + 1},  // reads as -2,147,483,521
+      {128, int32_t{1} << 24},             // exactly 2^31: -2^31
+      {2, kSmallestWeight},                // -2^32: low 32 bits 0
+      {1, kSmallestWeight},                // -2^31
+      {255, kLargestWeight},               // low 32 bits 2,147,483,393
+      {255, -kNonNegativeWeightLimit - 1}, // reads as +2,147,483,521
+      {3, int32_t{1} << 30},               // 3 * 2^30 reads as -2^30
   };
   for (const Edge &edge : edges) {
     EXPECT_TRUE(KeyRunMatches(*GetParam(), Bytes(64, edge.keyByte),
@@ -241,7 +238,7 @@ TEST_P(DeltaRunsIn, MatchDeltaOfOverAMillionRandomPairs) {
     const int32_t firstWeight =
         run % 2 == 0
             ? static_cast<int32_t>(random())
-            : static_cast<int32_t>(random() % static_cast<uint32_t>(NonNegativeWeightLimit));
+            : static_cast<int32_t>(random() % static_cast<uint32_t>(kNonNegativeWeightLimit));
     const Bytes key = SampleBytes(256, static_cast<uint32_t>(random()));
     ASSERT_TRUE(KeyRunMatches(*GetParam(), key, firstWeight)) << "run " << run;
   }
@@ -312,9 +309,9 @@ public:
   int64_t Weight() const { return walk_.weight; }
 
   // Deltas up to the next read of the key file (or the end of the pass): the
-  // reads deliver KeyChunkSize bytes, up to the end of the key file.
+  // reads deliver kKeyChunkSize bytes, up to the end of the key file.
   size_t ToNextRead() const {
-    return std::min(KeyChunkSize - walk_.index % KeyChunkSize,
+    return std::min(kKeyChunkSize - walk_.index % kKeyChunkSize,
                     plain::PassOf(walk_).size() - walk_.index);
   }
 
@@ -341,7 +338,7 @@ private:
 testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected, size_t total) {
   std::mt19937 random(1987);
   // Room for the longest run: a random one, or one up to the next read.
-  const size_t room = std::max<size_t>(40000, KeyChunkSize);
+  const size_t room = std::max<size_t>(40000, kKeyChunkSize);
   Bytes in(room), out(room), wanted(room);
   size_t done = 0;
   for (int step = 0; done < total; ++step) {
@@ -364,9 +361,8 @@ testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected
                                    : random() % 40001;
       const bool decipher = random() % 2 == 0;
       const bool inPlace = random() % 2 == 0;
-      for (size_t i = 0; i < n; ++i) {
+      for (size_t i = 0; i < n; ++i)
         in[i] = static_cast<uint8_t>(random());
-      }
       const Restated before = expected;
       for (size_t i = 0; i < n; ++i) {
         const int32_t delta = expected.Next();
@@ -383,9 +379,8 @@ testing::AssertionResult FollowsRestatement(KeyStream &stream, Restated expected
       for (size_t i = 0; i < n; ++i) {
         if (out[i] != wanted[i]) {
           Restated at = before;
-          for (size_t j = 0; j < i; ++j) {
+          for (size_t j = 0; j < i; ++j)
             at.Next();
-          }
           return testing::AssertionFailure()
                  << "step " << step << ", " << what.str() << ", byte " << i << ", " << at.Place()
                  << ": in " << int{in[i]} << ", expected " << int{wanted[i]} << ", got "
@@ -436,9 +431,8 @@ TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
   KeyStream stream;
   Open(stream, file.Path());
   ASSERT_TRUE(Start(stream));
-  if (c.firstWeight) {
+  if (c.firstWeight)
     stream.weight = *c.firstWeight;
-  }
   const Restated expected(firstPass, key.size() / 2, stream.weight, key);
   EXPECT_TRUE(FollowsRestatement(stream, expected, DeltasFor(key.size())));
   Close(stream);
@@ -452,23 +446,26 @@ TEST_P(FastPath, GivesTheRestatedBytesMixedWithNextDelta) {
 // millions of bytes reach.
 INSTANTIATE_TEST_SUITE_P(
     Keys, FastPath,
-    testing::Values(
-        StreamCase{"OneByte", 1, {}}, StreamCase{"TwoBytes", 2, {}},
-        StreamCase{"ThreeBytes", 3, {}}, StreamCase{"HundredBytes", 100, {}},
-        StreamCase{"BlockLess1_14999", 14999, {}}, StreamCase{"Block15000", 15000, {}},
-        StreamCase{"BlockPlus1_15001", 15001, {}}, StreamCase{"TwoBlocks30000", 30000, {}},
-        StreamCase{"TwoBlocksPlus1_30001", 30001, {}},
-        StreamCase{"KeyChunkLess1", KeyChunkSize - 1, {}}, StreamCase{"KeyChunk", KeyChunkSize, {}},
-        StreamCase{"KeyChunkPlus1", KeyChunkSize + 1, {}},
-        StreamCase{"TwoKeyChunks", 2 * KeyChunkSize, {}},
-        StreamCase{"TwoKeyChunksPlus1", 2 * KeyChunkSize + 1, {}},
-        StreamCase{"LargestKept", KeptKeyLimit, {}},
-        StreamCase{"SmallestNotKept", KeptKeyLimit + 1, {}},
-        StreamCase{"NotKeptWholeKeyChunks", (KeptKeyLimit / KeyChunkSize + 1) * KeyChunkSize, {}},
-        StreamCase{"AcrossNonNegativeLimit", 40000, NonNegativeWeightLimit - 5000},
-        StreamCase{"AcrossLargestWeight", 40000, kLargestWeight - 5000},
-        StreamCase{"NegativeWeights", 40000, -5000},
-        StreamCase{"Product2To31OfKeyByte128", 40000, (int32_t{1} << 24) - 5000}),
+    testing::Values(StreamCase{"OneByte", 1, {}}, StreamCase{"TwoBytes", 2, {}},
+                    StreamCase{"ThreeBytes", 3, {}}, StreamCase{"HundredBytes", 100, {}},
+                    StreamCase{"BlockLess1_14999", 14999, {}}, StreamCase{"Block15000", 15000, {}},
+                    StreamCase{"BlockPlus1_15001", 15001, {}},
+                    StreamCase{"TwoBlocks30000", 30000, {}},
+                    StreamCase{"TwoBlocksPlus1_30001", 30001, {}},
+                    StreamCase{"KeyChunkLess1", kKeyChunkSize - 1, {}},
+                    StreamCase{"KeyChunk", kKeyChunkSize, {}},
+                    StreamCase{"KeyChunkPlus1", kKeyChunkSize + 1, {}},
+                    StreamCase{"TwoKeyChunks", 2 * kKeyChunkSize, {}},
+                    StreamCase{"TwoKeyChunksPlus1", 2 * kKeyChunkSize + 1, {}},
+                    StreamCase{"LargestKept", kKeptKeyLimit, {}},
+                    StreamCase{"SmallestNotKept", kKeptKeyLimit + 1, {}},
+                    StreamCase{"NotKeptWholeKeyChunks",
+                               (kKeptKeyLimit / kKeyChunkSize + 1) * kKeyChunkSize,
+                               {}},
+                    StreamCase{"AcrossNonNegativeLimit", 40000, kNonNegativeWeightLimit - 5000},
+                    StreamCase{"AcrossLargestWeight", 40000, kLargestWeight - 5000},
+                    StreamCase{"NegativeWeights", 40000, -5000},
+                    StreamCase{"Product2To31OfKeyByte128", 40000, (int32_t{1} << 24) - 5000}),
     CaseName<StreamCase>);
 
 // A key file that changes during a run. A file started before the change
@@ -492,7 +489,7 @@ TEST_P(FastPathChangedKey, IsReadAgainByTheNextStart) {
   Open(stream, file.Path());
   ASSERT_TRUE(Start(stream));
   file.Write(after);
-  if (c.sizeBefore <= KeptKeyLimit) {
+  if (c.sizeBefore <= kKeptKeyLimit) {
     const Bytes firstPass = plain::FirstPass(before);
     const Restated kept(firstPass, before.size() / 2, stream.weight, before);
     EXPECT_TRUE(FollowsRestatement(stream, kept, DeltasFor(before.size())))
@@ -510,8 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, FastPathChangedKey,
     testing::Values(ChangedKeyCase{"Grown", 1000, 1600}, ChangedKeyCase{"Shrunk", 1000, 700},
                     ChangedKeyCase{"SameSizeOtherBytes", 1000, 1000},
-                    ChangedKeyCase{"KeptToReadOnEveryPass", 1000, KeptKeyLimit + 1},
-                    ChangedKeyCase{"ReadOnEveryPassToKept", KeptKeyLimit + 1, 1000}),
+                    ChangedKeyCase{"KeptToReadOnEveryPass", 1000, kKeptKeyLimit + 1},
+                    ChangedKeyCase{"ReadOnEveryPassToKept", kKeptKeyLimit + 1, 1000}),
     CaseName<ChangedKeyCase>);
 
 // An emptied key file gives no keystream at the next Start.
@@ -539,16 +536,14 @@ TEST(FastPathVector, EnciphersAndDeciphersTheFixedFile) {
     Bytes actual(enciphered.size());
     if (decipher) {
       actual = enciphered;
-      for (size_t i = 0; i < 1 + name.size(); ++i) {
+      for (size_t i = 0; i < 1 + name.size(); ++i)
         actual[i] = Decipher(actual[i], NextDelta(stream));
-      }
       DecipherBytes(stream, actual.data() + 1 + name.size(), actual.data() + 1 + name.size(),
                     data.size());
     } else {
       actual[0] = Encipher(static_cast<uint8_t>(name.size()), NextDelta(stream));
-      for (size_t i = 0; i < name.size(); ++i) {
+      for (size_t i = 0; i < name.size(); ++i)
         actual[1 + i] = Encipher(static_cast<uint8_t>(name[i]), NextDelta(stream));
-      }
       EncipherBytes(stream, data.data(), actual.data() + 1 + name.size(), data.size());
     }
     Close(stream);

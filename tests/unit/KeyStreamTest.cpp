@@ -14,6 +14,8 @@
 #include "tests/support/PlainKeystream.h"
 #include "tests/support/SampleBytes.h"
 
+using namespace kestrix;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -57,9 +59,8 @@ std::vector<Expected> Restated(const Bytes &key, size_t count) {
 
 std::vector<int32_t> Draw(KeyStream &stream, size_t count) {
   std::vector<int32_t> deltas(count);
-  for (auto &delta : deltas) {
+  for (auto &delta : deltas)
     delta = NextDelta(stream);
-  }
   return deltas;
 }
 
@@ -114,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeySizeCase{"BlockPlus1_15001", 15001}, KeySizeCase{"TwoBlocksLess1_29999", 29999},
         KeySizeCase{"TwoBlocks30000", 30000}, KeySizeCase{"TwoBlocksPlus1_30001", 30001},
         KeySizeCase{"ThreeBlocks45000", 45000}, KeySizeCase{"FirstPassInOneRead61237", 61237},
-        KeySizeCase{"KeyChunkLess1", KeyChunkSize - 1}, KeySizeCase{"KeyChunk", KeyChunkSize},
-        KeySizeCase{"KeyChunkPlus1", KeyChunkSize + 1},
-        KeySizeCase{"FirstReadOneKeyChunk", 2 * KeyChunkSize},
-        KeySizeCase{"FirstReadKeyChunkPlus1", 2 * KeyChunkSize + 1},
-        KeySizeCase{"FirstPassFourKeyReads", 6 * KeyChunkSize + 1237}),
+        KeySizeCase{"KeyChunkLess1", kKeyChunkSize - 1}, KeySizeCase{"KeyChunk", kKeyChunkSize},
+        KeySizeCase{"KeyChunkPlus1", kKeyChunkSize + 1},
+        KeySizeCase{"FirstReadOneKeyChunk", 2 * kKeyChunkSize},
+        KeySizeCase{"FirstReadKeyChunkPlus1", 2 * kKeyChunkSize + 1},
+        KeySizeCase{"FirstPassFourKeyReads", 6 * kKeyChunkSize + 1237}),
     CaseName<KeySizeCase>);
 
 // Weights that only key files of millions of bytes reach: past the range rule
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(StartWeights, KeyStreamLargeWeights,
                          CaseName<StartWeightCase>);
 
 // Small keys worked out by hand, so that the restatement above does not stand
-// alone. RestartWeight is 1.
+// alone. kRestartWeight is 1.
 struct ByHandCase {
   const char *name;
   Bytes key;
@@ -196,9 +197,8 @@ class KeyStreamLandmarks : public testing::TestWithParam<LandmarkCase> {};
 TEST_P(KeyStreamLandmarks, UseTheKeyByteAndWeightOfTheirPlace) {
   const LandmarkCase &c = GetParam();
   Bytes key(c.keySize, 0);
-  for (const auto &[offset, byte] : c.keyBytes) {
+  for (const auto &[offset, byte] : c.keyBytes)
     key[offset] = byte;
-  }
   const KeyFile file(key);
   KeyStream stream;
   Open(stream, file.Path());
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         LandmarkCase{"ABlockIntoFirstPass40000", 40000, {{35000, 1}}, 15000, 65},
         // After the wrap, a block into the pass: offset 15,000 at weight 15,001.
         LandmarkCase{"ABlockAfterWrap40000", 40000, {{15000, 1}}, 20000 + 15000, 15001 % 255},
-        // Four chunks of 64 KiB (KeyChunkSize): the first pass takes two
+        // Four chunks of 64 KiB (kKeyChunkSize): the first pass takes two
         // reads; the second read's first byte, offset 3 * 65,536, has weight
         // 196,608 (rem 255 = 3).
         LandmarkCase{"SecondKeyChunk", 4 * 65536, {{3 * 65536, 1}}, 65536, 3},

@@ -5,6 +5,8 @@
 #include "front/Progress.h"
 #include "platform/Number.h"
 
+using namespace kestrix;
+
 namespace {
 
 std::vector<std::string> Shown(uint64_t size, int passes) {

@@ -39,6 +39,7 @@ TEST_F(RedrawBufferTest, WritesTheSameBytesInFewWrites) {
     expected += "\r" + text;
     // A new text is on the screen at once, after all that came before it.
     if (pass % 100 == 0) {
+      // An assertion ends in an else of its own: the braces keep it apart.
       ASSERT_EQ(Joined(), expected) << "pass " << pass;
     }
   }

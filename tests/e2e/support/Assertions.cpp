@@ -13,9 +13,8 @@ namespace e2e {
 std::string OnScreen(std::string_view text) {
   std::string screen;
   for (char c : text) {
-    if (c == '\n') {
+    if (c == '\n')
       screen += '\r';
-    }
     screen += c;
   }
   return screen;
@@ -24,9 +23,8 @@ std::string OnScreen(std::string_view text) {
 std::string WithLineFeeds(std::string_view bytes) {
   std::string text;
   for (size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')
       continue;
-    }
     text += bytes[at];
   }
   return text;
@@ -43,9 +41,8 @@ testing::AssertionResult EndedAs(const RunResult &result, bool exited, int numbe
                                  const std::string &expected) {
   bool same = exited ? result.exited && result.exitStatus == number
                      : !result.exited && result.signal == number;
-  if (result.harnessFailure.empty() && same) {
+  if (result.harnessFailure.empty() && same)
     return testing::AssertionSuccess();
-  }
   return testing::AssertionFailure()
          << "expected " << expected << ", got " << DescribeEnd(result)
          << (result.harnessFailure.empty() ? "" : "; " + result.harnessFailure) << "\n  screen: \""
@@ -66,9 +63,8 @@ testing::AssertionResult KilledBy(const RunResult &result, int signal) {
 testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::string_view text,
                                       int status) {
   testing::AssertionResult ended = ExitedWith(result, status);
-  if (!ended) {
+  if (!ended)
     return ended;
-  }
   struct Stream {
     const char *name;
     const std::string &actual;
@@ -88,21 +84,18 @@ testing::AssertionResult ConsoleShows(const RunResult &result, Mode mode, std::s
     streams.push_back({"standard output", result.stdout_, ""});
     break;
   }
-  for (const Stream &stream : streams) {
-    if (testing::AssertionResult same = SameBytes(stream.actual, stream.expected); !same) {
+  for (const Stream &stream : streams)
+    if (testing::AssertionResult same = SameBytes(stream.actual, stream.expected); !same)
       return testing::AssertionFailure() << "on " << stream.name << ": " << same.message();
-    }
-  }
   return testing::AssertionSuccess();
 }
 
 testing::AssertionResult SameTerminalSettings(const termios &after, const termios &before) {
   std::ostringstream differences;
   auto compare = [&](const char *field, unsigned long now, unsigned long then) {
-    if (now != then) {
+    if (now != then)
       differences << "\n  " << field << ": after 0x" << std::hex << now << ", before 0x" << then
                   << std::dec;
-    }
   };
   compare("c_iflag", after.c_iflag, before.c_iflag);
   compare("c_oflag", after.c_oflag, before.c_oflag);
@@ -114,9 +107,8 @@ testing::AssertionResult SameTerminalSettings(const termios &after, const termio
   }
   compare("input speed", cfgetispeed(&after), cfgetispeed(&before));
   compare("output speed", cfgetospeed(&after), cfgetospeed(&before));
-  if (differences.str().empty()) {
+  if (differences.str().empty())
     return testing::AssertionSuccess();
-  }
   return testing::AssertionFailure() << "terminal settings changed:" << differences.str();
 }
 namespace {
@@ -128,9 +120,8 @@ std::vector<std::string_view> Passes(std::string_view text) {
   while (at < text.size()) {
     size_t start = text[at] == '\r' ? at + 1 : at;
     size_t next = text.find('\r', start);
-    if (next == std::string_view::npos) {
+    if (next == std::string_view::npos)
       next = text.size();
-    }
     passes.push_back(text.substr(start, next - start));
     at = next;
   }
@@ -140,20 +131,17 @@ std::vector<std::string_view> Passes(std::string_view text) {
 } // namespace
 
 testing::AssertionResult SameProgress(std::string_view actual, std::string_view expected) {
-  if (actual == expected) {
+  if (actual == expected)
     return testing::AssertionSuccess();
-  }
   std::vector<std::string_view> got = Passes(actual), want = Passes(expected);
   size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+  while (at < got.size() && at < want.size() && got[at] == want[at])
     ++at;
-  }
   auto around = [at](const std::vector<std::string_view> &passes) {
     std::string text;
     size_t from = at > 2 ? at - 2 : 0;
-    for (size_t i = from; i < passes.size() && i < at + 3; ++i) {
+    for (size_t i = from; i < passes.size() && i < at + 3; ++i)
       text += "\\r" + Printable(passes[i]);
-    }
     return (from > 0 ? "..." : "") + text + (at + 3 < passes.size() ? "..." : "");
   };
   return testing::AssertionFailure()
@@ -163,20 +151,17 @@ testing::AssertionResult SameProgress(std::string_view actual, std::string_view 
 }
 
 testing::AssertionResult TerminalRestored(const RunResult &result) {
-  if (!result.termiosBefore || !result.termiosAfter) {
+  if (!result.termiosBefore || !result.termiosAfter)
     return testing::AssertionFailure() << "the terminal settings were not read";
-  }
   return SameTerminalSettings(*result.termiosAfter, *result.termiosBefore);
 }
 
 testing::AssertionResult KilledWithTerminalRestored(const RunResult &result, int signal,
                                                     std::string_view screen) {
-  if (testing::AssertionResult killed = KilledBy(result, signal); !killed) {
+  if (testing::AssertionResult killed = KilledBy(result, signal); !killed)
     return killed;
-  }
-  if (testing::AssertionResult same = SameBytes(result.screen, OnScreen(screen)); !same) {
+  if (testing::AssertionResult same = SameBytes(result.screen, OnScreen(screen)); !same)
     return testing::AssertionFailure() << "on the screen: " << same.message();
-  }
   return TerminalRestored(result);
 }
 
@@ -190,12 +175,10 @@ testing::AssertionResult CompareEntries(const std::string &place, const Tree &ac
   std::string differences;
   for (const auto &[name, bytes] : expected) {
     auto found = actual.find(name);
-    if (found == actual.end()) {
+    if (found == actual.end())
       differences += "\n  missing: \"" + Printable(name) + "\"";
-    } else if (testing::AssertionResult equal = SameBytes(found->second, bytes);
-               bytesCount && !equal) {
+    else if (testing::AssertionResult equal = SameBytes(found->second, bytes); bytesCount && !equal)
       differences += "\n  \"" + Printable(name) + "\": " + equal.message();
-    }
   }
   for (const auto &[name, bytes] : othersAllowed ? Tree{} : actual) {
     if (expected.count(name) == 0) {
@@ -206,9 +189,8 @@ testing::AssertionResult CompareEntries(const std::string &place, const Tree &ac
       }
     }
   }
-  if (differences.empty()) {
+  if (differences.empty())
     return testing::AssertionSuccess();
-  }
   return testing::AssertionFailure() << place << " differs:" << differences;
 }
 
@@ -222,12 +204,10 @@ testing::AssertionResult DirectoryHoldsNames(const Sandbox &sandbox,
                                              const std::vector<std::string> &names,
                                              const std::string &directory) {
   Tree actual, expected;
-  for (const std::string &name : sandbox.List(directory)) {
+  for (const std::string &name : sandbox.List(directory))
     actual[name];
-  }
-  for (const std::string &name : names) {
+  for (const std::string &name : names)
     expected[name];
-  }
   return CompareEntries("the directory \"" + Printable(directory) + "\"", actual, expected, false,
                         false);
 }
@@ -235,11 +215,9 @@ testing::AssertionResult DirectoryHoldsNames(const Sandbox &sandbox,
 testing::AssertionResult DirectoryHoldsFiles(const Sandbox &sandbox, const Tree &files) {
   // Only the named files are read: beside them may stand files of gigabytes.
   Tree actual;
-  for (const auto &[name, bytes] : files) {
-    if (sandbox.Exists(name)) {
+  for (const auto &[name, bytes] : files)
+    if (sandbox.Exists(name))
       actual[name] = sandbox.ReadFile(name);
-    }
-  }
   return CompareEntries("what is on disk", actual, files, true, true);
 }
 

@@ -71,9 +71,8 @@ inline std::string RunErrorReport(int number) {
 // console, without its progress redraws, is on standard error).
 inline testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode,
                                               std::string_view consoleBefore, int number) {
-  if (testing::AssertionResult ended = ExitedWith(result, number); !ended) {
+  if (testing::AssertionResult ended = ExitedWith(result, number); !ended)
     return ended;
-  }
   const std::string console(consoleBefore);
   const std::string report = RunErrorReport(number);
   auto compare = [](const char *stream, const std::string &actual, const std::string &expected) {
@@ -85,16 +84,14 @@ inline testing::AssertionResult ShowsRunError(const RunResult &result, Mode mode
     return compare("the screen", result.screen, OnScreen(console + report));
   case Mode::TerminalStdoutPiped:
     if (testing::AssertionResult same = compare("the screen", result.screen, OnScreen(console));
-        !same) {
+        !same)
       return same;
-    }
     return compare("standard output", result.stdout_, report);
   case Mode::NoTerminal:
     if (testing::AssertionResult same =
             compare("standard error", result.stderr_, WithoutRedraws(console));
-        !same) {
+        !same)
       return same;
-    }
     return compare("standard output", result.stdout_, report);
   }
   return testing::AssertionFailure() << "unknown mode";
@@ -134,13 +131,12 @@ inline Tree Snapshot(const Sandbox &sandbox, const std::string &directory = "") 
   const fs::path base = sandbox.PathOf(directory);
   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(base)) {
     std::string name = fs::relative(entry.path(), base).string();
-    if (entry.is_symlink()) {
+    if (entry.is_symlink())
       tree[name] = LinkEntry(fs::read_symlink(entry.path()).string());
-    } else if (entry.is_directory()) {
+    else if (entry.is_directory())
       tree[name] = kDirectoryEntry;
-    } else {
+    else
       tree[name] = sandbox.ReadFile(directory.empty() ? name : directory + "/" + name);
-    }
   }
   return tree;
 }

@@ -86,9 +86,8 @@ struct Streams {
   ~Streams() { Close(); }
   void Close() {
     for (int *fd : {&master, &slave, &input[0], &input[1], &output[0], &output[1], &errors[0],
-                    &errors[1], &outputFile}) {
+                    &errors[1], &outputFile})
       CloseFd(*fd);
-    }
   }
 };
 
@@ -101,17 +100,14 @@ public:
       : pid_(pid), mode_(mode), master_(Take(streams.master)), slave_(Take(streams.slave)),
         input_(Take(streams.input[1])), output_(Take(streams.output[0])),
         errors_(Take(streams.errors[0])), result_(result) {
-    for (int fd : {master_, input_, output_, errors_}) {
-      if (fd >= 0) {
+    for (int fd : {master_, input_, output_, errors_})
+      if (fd >= 0)
         SetNonBlocking(fd);
-      }
-    }
   }
 
   ~Session() {
-    for (int *fd : {&master_, &slave_, &input_, &output_, &errors_}) {
+    for (int *fd : {&master_, &slave_, &input_, &output_, &errors_})
       CloseFd(*fd);
-    }
   }
 
   Session(const Session &) = delete;
@@ -131,11 +127,9 @@ public:
   // while, and notes the program's end.
   void Pump(Clock::time_point deadline) {
     std::vector<pollfd> fds;
-    for (int fd : {master_, output_, errors_}) {
-      if (fd >= 0) {
+    for (int fd : {master_, output_, errors_})
+      if (fd >= 0)
         fds.push_back({fd, POLLIN, 0});
-      }
-    }
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     int timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, 10));
     poll(fds.data(), fds.size(), timeout);
@@ -151,9 +145,8 @@ public:
         Drain();
         return holds();
       }
-      if (Clock::now() >= deadline) {
+      if (Clock::now() >= deadline)
         return false;
-      }
       Pump(deadline);
     }
     return true;
@@ -162,9 +155,8 @@ public:
   bool WriteInput(std::string_view bytes, Clock::time_point deadline) {
     int fd = mode_ == Mode::NoTerminal ? input_ : master_;
     while (!bytes.empty()) {
-      if (fd < 0 || ended_ || Clock::now() >= deadline) {
+      if (fd < 0 || ended_ || Clock::now() >= deadline)
         return false;
-      }
       ssize_t written = write(fd, bytes.data(), bytes.size());
       if (written > 0) {
         bytes.remove_prefix(static_cast<size_t>(written));
@@ -184,9 +176,8 @@ public:
   // was seen stopped and already let go).
   bool Signal(int number, Clock::time_point deadline) {
     stopSeen_ = false;
-    if (ended_ || kill(pid_, number) != 0) {
+    if (ended_ || kill(pid_, number) != 0)
       return false;
-    }
     return number != SIGSTOP || (PumpUntil(deadline, [&] { return stopSeen_; }) && stopSeen_);
   }
 
@@ -203,14 +194,12 @@ public:
   // it answers, which the byte count alone does not.
   bool KeysRead() const {
     int fd = mode_ == Mode::NoTerminal ? input_ : slave_;
-    if (fd < 0) {
+    if (fd < 0)
       return false;
-    }
     if (mode_ != Mode::NoTerminal) {
       pollfd waiting{fd, POLLIN, 0};
-      if (poll(&waiting, 1, 0) != 0) {
+      if (poll(&waiting, 1, 0) != 0)
         return false;
-      }
     }
     int unread = 0;
     return ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
@@ -238,9 +227,8 @@ public:
     if (!drained_) {
       drained_ = true;
       termios settings{};
-      if (TerminalSettings(settings)) {
+      if (TerminalSettings(settings))
         result_.termiosAfter = settings;
-      }
       // With the last slave closed the master gives the bytes still buffered,
       // then EIO; the pipes give EOF once the program's ends are closed. A
       // process of the program's own may write there after it ends (wine's
@@ -248,9 +236,8 @@ public:
       CloseFd(slave_);
       CloseFd(input_);
       Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-      while ((master_ >= 0 || output_ >= 0 || errors_ >= 0) && Clock::now() < deadline) {
+      while ((master_ >= 0 || output_ >= 0 || errors_ >= 0) && Clock::now() < deadline)
         Pump(deadline);
-      }
     }
     return master_ < 0 && output_ < 0 && errors_ < 0;
   }
@@ -266,26 +253,23 @@ private:
     char buffer[4096];
     while (fd >= 0) {
       ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got > 0) {
+      if (got > 0)
         into.append(buffer, static_cast<size_t>(got));
-      } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      else if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-      } else {
+      else
         CloseFd(fd); // end of file, or EIO on the master after the last slave closed
-      }
     }
   }
 
   // The program's end, and a stop or a continuation on the way there.
   void NoteEnd() {
     int status = 0;
-    while (!ended_ && waitpid(pid_, &status, WNOHANG | WUNTRACED | WCONTINUED) == pid_) {
-      if (WIFSTOPPED(status) || WIFCONTINUED(status)) {
+    while (!ended_ && waitpid(pid_, &status, WNOHANG | WUNTRACED | WCONTINUED) == pid_)
+      if (WIFSTOPPED(status) || WIFCONTINUED(status))
         stopSeen_ = true;
-      } else {
+      else
         Record(status);
-      }
-    }
   }
 
   void Record(int status) {
@@ -336,9 +320,8 @@ std::string Describe(const Action &action) {
 
 std::optional<Account> Nobody() {
   const passwd *entry = getpwnam("nobody");
-  if (entry == nullptr) {
+  if (entry == nullptr)
     return std::nullopt;
-  }
   return Account{entry->pw_uid, entry->pw_gid};
 }
 
@@ -383,9 +366,8 @@ Action Call(std::function<void()> step) {
 }
 
 std::string DescribeEnd(const RunResult &result) {
-  if (result.exited) {
+  if (result.exited)
     return "exit status " + std::to_string(result.exitStatus);
-  }
   if (result.signal != 0) {
     return "killed by signal " + std::to_string(result.signal) + " (" + strsignal(result.signal) +
            ")";
@@ -450,44 +432,35 @@ bool OpenStreams(const RunPlace &place, const RunOptions &options, Streams &stre
   if (options.mode == Mode::NoTerminal) {
     // A new session has no controlling terminal, and this one never opens one.
     if (setsid() < 0 || dup2(streams.input[0], 0) < 0 || dup2(streams.output[1], 1) < 0 ||
-        dup2(streams.errors[1], 2) < 0) {
+        dup2(streams.errors[1], 2) < 0)
       ChildFail("setsid/dup2");
-    }
   } else {
     // As forkpty: a new session whose controlling terminal is the pty.
     close(streams.master);
-    if (login_tty(streams.slave) != 0) {
+    if (login_tty(streams.slave) != 0)
       ChildFail("login_tty");
-    }
-    if (options.mode == Mode::TerminalStdoutPiped && dup2(streams.output[1], 1) < 0) {
+    if (options.mode == Mode::TerminalStdoutPiped && dup2(streams.output[1], 1) < 0)
       ChildFail("dup2");
-    }
   }
-  if (streams.outputFile >= 0 && dup2(streams.outputFile, 1) < 0) {
+  if (streams.outputFile >= 0 && dup2(streams.outputFile, 1) < 0)
     ChildFail("dup2");
-  }
   close_range(3, ~0U, 0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int number = 1; number < NSIG; ++number) {
+  for (int number = 1; number < NSIG; ++number)
     signal(number, SIG_DFL);
-  }
-  for (int number : options.ignoredSignals) {
+  for (int number : options.ignoredSignals)
     signal(number, SIG_IGN);
-  }
   if (options.fileSizeLimit) {
     rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
       ChildFail("setrlimit");
-    }
   }
-  if (chdir(place.directory.c_str()) != 0) {
+  if (chdir(place.directory.c_str()) != 0)
     ChildFail("chdir");
-  }
-  if (place.account && !DropToNobody(*place.account)) {
+  if (place.account && !DropToNobody(*place.account))
     ChildFail("dropping to nobody");
-  }
   execv(place.program.c_str(), argv);
   ChildFail("execv");
 }
@@ -499,9 +472,8 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
   case Action::Kind::WaitFor:
     return session.PumpUntil(deadline, [&] {
       size_t at = session.Console().find(action.text, searchFrom);
-      if (at == std::string::npos) {
+      if (at == std::string::npos)
         return false;
-      }
       searchFrom = at + action.text.size();
       return true;
     });
@@ -551,9 +523,8 @@ void Converse(const RunOptions &options, Session &session, RunResult &result) {
   }
   // Without a terminal, a program that reads on meets the end of its input.
   session.CloseInputPipe();
-  if (!session.PumpUntil(Clock::now() + timeout, [&] { return session.Ended(); })) {
+  if (!session.PumpUntil(Clock::now() + timeout, [&] { return session.Ended(); }))
     result.harnessFailure = "the program did not end" + within + " after its script";
-  }
 }
 
 } // namespace
@@ -562,15 +533,13 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   RunResult result;
   std::vector<std::string> argvText = place.argv;
   std::vector<char *> argv;
-  for (std::string &text : argvText) {
+  for (std::string &text : argvText)
     argv.push_back(text.data());
-  }
   argv.push_back(nullptr);
 
   Streams streams;
-  if (!OpenStreams(place, options, streams, result)) {
+  if (!OpenStreams(place, options, streams, result))
     return result;
-  }
   // A program that closes its standard input must not end the harness.
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
@@ -578,17 +547,15 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
     ADD_FAILURE() << ErrnoText("fork");
     return result;
   }
-  if (pid == 0) {
+  if (pid == 0)
     BecomeProgram(place, options, streams, argv.data());
-  }
 
   Session session(pid, options.mode, streams, result);
   streams.Close(); // the child's ends: the pipes give end of file once the program's close
   Converse(options, session, result);
   session.Kill();
-  if (!session.Drain() && result.harnessFailure.empty()) {
+  if (!session.Drain() && result.harnessFailure.empty())
     result.harnessFailure = "the program's streams were still open 30 s after its end";
-  }
   if (!result.harnessFailure.empty()) {
     ADD_FAILURE() << result.harnessFailure << "\n  screen: \"" << Printable(result.screen)
                   << "\"\n  stdout: \"" << Printable(result.stdout_) << "\"\n  stderr: \""
@@ -599,13 +566,11 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
 
 std::string UnprivilegedUnavailable() {
   static const std::string reason = [] {
-    if (geteuid() != 0) {
+    if (geteuid() != 0)
       return std::string(); // already unprivileged
-    }
     std::optional<Account> nobody = Nobody();
-    if (!nobody) {
+    if (!nobody)
       return std::string("the tests run as root and there is no user nobody to drop to");
-    }
     std::string temporary = std::filesystem::temp_directory_path().string();
     pid_t pid = fork();
     if (pid == 0) {
@@ -614,10 +579,9 @@ std::string UnprivilegedUnavailable() {
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+        WEXITSTATUS(status) != 0)
       return "the tests run as root and cannot become nobody here (setuid refused, or " +
              temporary + " closed to nobody)";
-    }
     return std::string();
   }();
   return reason;

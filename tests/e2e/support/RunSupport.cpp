@@ -23,9 +23,8 @@ namespace {
 // The percentage after one more pass over a file of this size, as the
 // progress line keeps it: one block's share added, at most 100.
 double NextPercentage(double percentage, uint64_t size) {
-  if (size == 0) {
+  if (size == 0)
     return 100.0;
-  }
   percentage = percentage + (static_cast<double>(kBlockSize) / static_cast<double>(size)) * 100.0;
   return percentage > 100.0 ? 100.0 : percentage;
 }
@@ -58,9 +57,8 @@ std::string EncryptorProgress(uint64_t plainSize, size_t nameLength) {
     header = 0;
     percentage = NextPercentage(percentage, plainSize);
     AppendPass(text, percentage);
-    if (count < kShortBlockLimit) {
+    if (count < kShortBlockLimit)
       return text;
-    }
   }
 }
 
@@ -73,9 +71,8 @@ std::string DecryptorProgress(uint64_t encipheredSize) {
     left -= read;
     percentage = NextPercentage(percentage, encipheredSize);
     AppendPass(text, percentage);
-    if (read < kShortBlockLimit) {
+    if (read < kShortBlockLimit)
       return text;
-    }
   }
 }
 
@@ -90,9 +87,8 @@ const std::string &PlacedFiles::Write(const std::string &name, std::string bytes
 
 std::vector<std::string> PlacedFiles::Names() const {
   std::vector<std::string> names;
-  for (const auto &[name, bytes] : files_) {
+  for (const auto &[name, bytes] : files_)
     names.push_back(name);
-  }
   return names;
 }
 
@@ -108,16 +104,14 @@ void SetFileSize(const Sandbox &sandbox, const std::string &name, uint64_t size)
     Fail("open " + path);
     return;
   }
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0)
     Fail("ftruncate " + path);
-  }
   close(fd);
 }
 
 void MakeFifo(const Sandbox &sandbox, const std::string &name) {
-  if (mkfifo(sandbox.PathOf(name).c_str(), 0644) != 0) {
+  if (mkfifo(sandbox.PathOf(name).c_str(), 0644) != 0)
     Fail("mkfifo " + sandbox.PathOf(name));
-  }
 }
 
 bool MakeNullDevice(const Sandbox &sandbox, const std::string &name) {
@@ -125,9 +119,8 @@ bool MakeNullDevice(const Sandbox &sandbox, const std::string &name) {
 }
 
 void EmptyFile(const Sandbox &sandbox, const std::string &name) {
-  if (truncate(sandbox.PathOf(name).c_str(), 0) != 0) {
+  if (truncate(sandbox.PathOf(name).c_str(), 0) != 0)
     Fail("truncate " + sandbox.PathOf(name));
-  }
 }
 
 ReportWithOutputTaken PlaceReportWithOutputTaken(const Sandbox &sandbox, size_t plainSize) {
@@ -159,9 +152,8 @@ bool WhileStopped::Changed() {
 
 void WhileStopped::Finish() {
   stop_ = true;
-  if (watcher_.joinable()) {
+  if (watcher_.joinable())
     watcher_.join();
-  }
 }
 
 namespace {
@@ -171,9 +163,8 @@ namespace {
 // which an ifstream turns into an exception that would end the test program.
 std::string ReadProcFile(const std::string &path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  if (fd < 0)
     return {};
-  }
   char buffer[1024];
   ssize_t got = read(fd, buffer, sizeof buffer);
   close(fd);
@@ -184,16 +175,14 @@ std::string ReadProcFile(const std::string &path) {
 bool StoppedChildIn(const std::string &pid, const std::string &directory) {
   const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
   size_t paren = stat.rfind(')'); // after the command name, which may hold anything
-  if (paren == std::string::npos) {
+  if (paren == std::string::npos)
     return false;
-  }
   std::istringstream fields(stat.substr(paren + 1));
   char state = 0;
   long parent = 0;
   fields >> state >> parent;
-  if (state != 'T' || parent != getpid()) {
+  if (state != 'T' || parent != getpid())
     return false;
-  }
   std::error_code error;
   return std::filesystem::read_symlink("/proc/" + pid + "/cwd", error).string() == directory;
 }
@@ -213,9 +202,8 @@ void WhileStopped::Watch() {
         break;
       }
     }
-    if (processes != nullptr) {
+    if (processes != nullptr)
       closedir(processes);
-    }
     if (found != 0) {
       change_();
       changed_ = true;
@@ -263,37 +251,31 @@ void CountingReader::Read() {
     ssize_t got = 0;
     if (head_.size() < keepHead_ || sink < 0) {
       got = read(fd, buffer.data(), buffer.size());
-      if (got > 0 && head_.size() < keepHead_) {
+      if (got > 0 && head_.size() < keepHead_)
         head_.append(buffer.data(), std::min(static_cast<size_t>(got), keepHead_ - head_.size()));
-      }
     } else {
       got = splice(fd, nullptr, sink, nullptr, size_t{1} << 20, SPLICE_F_MOVE);
     }
-    if (got < 0 && errno == EINTR) {
+    if (got < 0 && errno == EINTR)
       continue;
-    }
-    if (got <= 0) {
+    if (got <= 0)
       break;
-    }
     count_ += static_cast<uint64_t>(got);
   }
-  if (sink >= 0) {
+  if (sink >= 0)
     close(sink);
-  }
   close(fd);
   done_ = true;
 }
 
 // After the run: a reader still waiting for a writer that never came is let go.
 void CountingReader::Finish() {
-  if (!reader_.joinable()) {
+  if (!reader_.joinable())
     return;
-  }
   while (!done_) {
     int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd >= 0)
       close(fd);
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   reader_.join();
@@ -301,12 +283,10 @@ void CountingReader::Finish() {
 
 std::string StraceUnavailable() {
   static const std::string why = [] {
-    if (access(kStrace, X_OK) != 0) {
+    if (access(kStrace, X_OK) != 0)
       return std::string("strace is not installed");
-    }
-    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0) {
+    if (std::system("/usr/bin/strace -qq -o /dev/null /bin/true >/dev/null 2>&1") != 0)
       return std::string("strace cannot trace here");
-    }
     return std::string();
   }();
   return why;

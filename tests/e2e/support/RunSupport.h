@@ -56,9 +56,8 @@ inline std::string Decrypting(const std::string &foundName) {
 }
 inline std::string Progress(std::initializer_list<int> percentages) {
   std::string line;
-  for (int percentage : percentages) {
+  for (int percentage : percentages)
     line += "\r" + std::to_string(percentage) + "% done!";
-  }
   return line;
 }
 // The prompt for another output name when the default one is taken.
@@ -81,9 +80,8 @@ inline std::string InSandbox(const Sandbox &sandbox, std::string text) {
 // A second name for a file: the same device and inode.
 inline void MakeHardLink(const Sandbox &sandbox, const std::string &target,
                          const std::string &name) {
-  if (link(sandbox.PathOf(target).c_str(), sandbox.PathOf(name).c_str()) != 0) {
+  if (link(sandbox.PathOf(target).c_str(), sandbox.PathOf(name).c_str()) != 0)
     ADD_FAILURE() << "cannot link " << name << " to " << target;
-  }
 }
 
 // A whole file outside the sandbox: a built program, a fixture.
@@ -98,9 +96,8 @@ inline std::string ReadOutside(const std::string &path) {
 
 inline void Remove(const Sandbox &sandbox, const std::string &name) {
   std::error_code error;
-  if (!std::filesystem::remove(sandbox.PathOf(name), error)) {
+  if (!std::filesystem::remove(sandbox.PathOf(name), error))
     ADD_FAILURE() << "cannot remove " << sandbox.PathOf(name) << ": " << error.message();
-  }
 }
 
 // The block unit of both programs, and the block count below which a loop ends.

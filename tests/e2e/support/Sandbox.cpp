@@ -25,28 +25,23 @@ std::string ErrnoText(const std::string &what) {
 // Walks the tree below path without following links.
 template <typename Visit> void WalkTree(const std::string &path, const Visit &visit) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) {
+  if (lstat(path.c_str(), &info) != 0)
     return;
-  }
   visit(path, info);
-  if (!S_ISDIR(info.st_mode)) {
+  if (!S_ISDIR(info.st_mode))
     return;
-  }
   DIR *dir = opendir(path.c_str());
-  if (dir == nullptr) {
+  if (dir == nullptr)
     return;
-  }
   std::vector<std::string> names;
   while (const dirent *entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") {
+    if (name != "." && name != "..")
       names.push_back(name);
-    }
   }
   closedir(dir);
-  for (const std::string &name : names) {
+  for (const std::string &name : names)
     WalkTree(path + "/" + name, visit);
-  }
 }
 
 } // namespace
@@ -61,20 +56,17 @@ Sandbox::Sandbox() {
   work_ = root_ + "/work";
   // Open to other users, for the runs as `nobody`.
   chmod(root_.c_str(), 0755);
-  if (mkdir(work_.c_str(), 0755) != 0) {
+  if (mkdir(work_.c_str(), 0755) != 0)
     ADD_FAILURE() << ErrnoText("mkdir " + work_);
-  }
 }
 
 Sandbox::~Sandbox() {
-  if (root_.empty()) {
+  if (root_.empty())
     return;
-  }
   // Directories a test closed to everyone must be opened to be emptied.
   WalkTree(root_, [](const std::string &path, const struct stat &info) {
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(info.st_mode))
       chmod(path.c_str(), 0700);
-    }
   });
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
@@ -87,9 +79,8 @@ std::string Sandbox::PathOf(const std::string &name) const {
 void Sandbox::WriteFile(const std::string &name, std::string_view bytes) const {
   std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) {
+  if (!file.flush())
     ADD_FAILURE() << "cannot write " << PathOf(name);
-  }
 }
 
 std::string Sandbox::WriteFileOfSize(const std::string &name, size_t size, unsigned seed) const {
@@ -101,21 +92,18 @@ std::string Sandbox::WriteFileOfSize(const std::string &name, size_t size, unsig
 void Sandbox::MakeDirectory(const std::string &name) const {
   std::error_code error;
   std::filesystem::create_directories(PathOf(name), error);
-  if (error) {
+  if (error)
     ADD_FAILURE() << "cannot make directory " << PathOf(name) << ": " << error.message();
-  }
 }
 
 void Sandbox::MakeSymlink(const std::string &target, const std::string &name) const {
-  if (symlink(target.c_str(), PathOf(name).c_str()) != 0) {
+  if (symlink(target.c_str(), PathOf(name).c_str()) != 0)
     ADD_FAILURE() << ErrnoText("symlink " + PathOf(name) + " -> " + target);
-  }
 }
 
 void Sandbox::SetMode(const std::string &name, unsigned mode) const {
-  if (chmod(PathOf(name).c_str(), static_cast<mode_t>(mode)) != 0) {
+  if (chmod(PathOf(name).c_str(), static_cast<mode_t>(mode)) != 0)
     ADD_FAILURE() << ErrnoText("chmod " + PathOf(name));
-  }
 }
 
 std::string Sandbox::ReadFile(const std::string &name) const {
@@ -141,9 +129,8 @@ std::vector<std::string> Sandbox::List(const std::string &directory) const {
   }
   while (const dirent *entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") {
+    if (name != "." && name != "..")
       names.push_back(name);
-    }
   }
   closedir(dir);
   std::sort(names.begin(), names.end());

@@ -30,9 +30,8 @@ constexpr uint64_t kLongFileSize = uint64_t{8} << 30;
 // may leave the terminal in its own line mode, and the terminal then shows the
 // key as "^C" too, ahead of the program's.
 testing::AssertionResult BrokenOffInTheMiddle(const RunResult &result, const std::string &line) {
-  if (testing::AssertionResult ended = e2e::ExitedWith(result, 255); !ended) {
+  if (testing::AssertionResult ended = e2e::ExitedWith(result, 255); !ended)
     return ended;
-  }
   const std::string screen = RenderScreen(result.screen);
   const std::string head = ScreenOf(line);
   static const std::regex kTail("\n[0-9]{1,2}% done!(\\^C)?\\^C$");
@@ -86,9 +85,8 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   const auto net = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   int status = 0;
   while (!sandbox.Exists("holding") && waitpid(holder, &status, WNOHANG) == 0 &&
-         std::chrono::steady_clock::now() < net) {
+         std::chrono::steady_clock::now() < net)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   ASSERT_TRUE(sandbox.Exists("holding")) << "the other program never started holding";
   RunResult result = RunWindows(sandbox, c.program, {input},
                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));

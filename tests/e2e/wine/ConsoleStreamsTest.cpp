@@ -22,11 +22,10 @@ constexpr size_t kBlock = 15000;
 // input.
 std::vector<e2e::Action> EmptyAnswer(Mode mode) {
   std::vector<e2e::Action> script{WaitFor("Enter a new output file name.")};
-  if (mode == Mode::NoTerminal) {
+  if (mode == Mode::NoTerminal)
     script.push_back(Send("\n"));
-  } else {
+  else
     script.insert(script.end(), {e2e::WaitForRawInput(), Send("\r")});
-  }
   return script;
 }
 

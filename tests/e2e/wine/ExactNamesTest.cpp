@@ -48,9 +48,8 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
   const NameCase &c = GetParam();
   Sandbox sandbox;
   const std::string at = c.directory.empty() ? "" : c.directory + "/";
-  if (!c.directory.empty()) {
+  if (!c.directory.empty())
     sandbox.MakeDirectory(c.directory);
-  }
   const std::string key = e2e::SampleString(3000, 9);
   sandbox.WriteFile(at + "kestrix.exe", key);
   std::vector<std::string> plains;
@@ -60,13 +59,11 @@ TEST_P(WineExactNames, AreTheFilesTheyName) {
     ++seed;
   }
   RunOptions options(Mode::NoTerminal);
-  if (!c.directory.empty()) {
+  if (!c.directory.empty())
     options.In(c.directory);
-  }
   std::string console;
-  for (const std::string &name : c.plainNames) {
+  for (const std::string &name : c.plainNames)
     console += e2e::Encrypting(name);
-  }
   EXPECT_TRUE(
       WineShows(RunWindows(sandbox, kEncryptor, {c.argument}, options), Mode::NoTerminal, console));
   for (size_t i = 0; i < c.plainNames.size(); ++i) {

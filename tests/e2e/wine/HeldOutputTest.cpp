@@ -28,15 +28,13 @@ public:
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      if (chdir(sandbox.Path().c_str()) == 0) {
+      if (chdir(sandbox.Path().c_str()) == 0)
         execl(kWine, kWine, kFileHolder, name.c_str(), static_cast<char *>(nullptr));
-      }
       _exit(127);
     }
     // Wine's start-up, not the programs', is what this waits for.
-    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait) {
+    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
   }
   ~Holder() {
     sandbox_.WriteFile("stop", "");

@@ -29,9 +29,8 @@ public:
   Holder(const Sandbox &sandbox, std::vector<std::string> names) : sandbox_(sandbox) {
     names.insert(names.begin(), "/noreaders");
     pid_ = StartBeside(sandbox, kFileHolder, names);
-    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait) {
+    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
   }
   // True when it held every name until it was told to stop.
   bool Stop() {
@@ -183,11 +182,9 @@ TEST(WineLongPathArgument, IsFound) {
   sandbox.MakeDirectory("in");
   const std::string plain = sandbox.WriteFileOfSize("in/a.txt", 700, 4);
   std::string slashed = WindowsPath(sandbox);
-  for (char &ch : slashed) {
-    if (ch == '\\') {
+  for (char &ch : slashed)
+    if (ch == '\\')
       ch = '/';
-    }
-  }
   for (const std::string &argument :
        {"\\\\?\\" + WindowsPath(sandbox) + "\\in\\a.txt", "//?/" + slashed + "/in/a.txt",
         "\\\\?\\" + WindowsPath(sandbox) + "\\in\\*.txt", "//?/" + slashed + "/in/?.txt"}) {

@@ -19,16 +19,14 @@ struct Grid {
   bool wrapPending = false;
 
   std::vector<std::string> &Line(int at) {
-    while (static_cast<int>(lines.size()) <= at) {
+    while (static_cast<int>(lines.size()) <= at)
       lines.emplace_back(static_cast<size_t>(columns), " ");
-    }
     return lines[static_cast<size_t>(at)];
   }
   void LineFeed() {
     ++row;
-    if (row >= top + rows) {
+    if (row >= top + rows)
       top = row - rows + 1;
-    }
   }
   void Put(const std::string &cell) {
     if (wrapPending) {
@@ -37,20 +35,18 @@ struct Grid {
       LineFeed();
     }
     Line(row)[static_cast<size_t>(column)] = cell;
-    if (column + 1 < columns) {
+    if (column + 1 < columns)
       ++column;
-    } else {
+    else
       wrapPending = true;
-    }
   }
   void Erase(int fromRow, int fromColumn, int toRow, int toColumn) {
     for (int r = fromRow; r <= toRow; ++r) {
       std::vector<std::string> &line = Line(r);
       int first = r == fromRow ? fromColumn : 0;
       int last = r == toRow ? toColumn : columns;
-      for (int c = std::max(first, 0); c < std::min(last, columns); ++c) {
+      for (int c = std::max(first, 0); c < std::min(last, columns); ++c)
         line[static_cast<size_t>(c)] = " ";
-      }
     }
   }
   void MoveTo(int newRow, int newColumn) {
@@ -65,9 +61,8 @@ int Parameter(const std::vector<int> &parameters, size_t index, int absent) {
 }
 
 void ApplyCsi(Grid &grid, char final, const std::vector<int> &p, bool isPrivate) {
-  if (isPrivate) {
+  if (isPrivate)
     return; // modes such as the cursor's visibility
-  }
   const int n = Parameter(p, 0, 1);
   switch (final) {
   case 'A':
@@ -91,25 +86,23 @@ void ApplyCsi(Grid &grid, char final, const std::vector<int> &p, bool isPrivate)
     break;
   case 'K': {
     const int mode = p.empty() ? 0 : p[0];
-    if (mode == 0) {
+    if (mode == 0)
       grid.Erase(grid.row, grid.column, grid.row, grid.columns);
-    } else if (mode == 1) {
+    else if (mode == 1)
       grid.Erase(grid.row, 0, grid.row, grid.column + 1);
-    } else {
+    else
       grid.Erase(grid.row, 0, grid.row, grid.columns);
-    }
     break;
   }
   case 'J': {
     const int mode = p.empty() ? 0 : p[0];
     const int bottom = grid.top + grid.rows - 1;
-    if (mode == 0) {
+    if (mode == 0)
       grid.Erase(grid.row, grid.column, bottom, grid.columns);
-    } else if (mode == 1) {
+    else if (mode == 1)
       grid.Erase(grid.top, 0, grid.row, grid.column + 1);
-    } else {
+    else
       grid.Erase(grid.top, 0, bottom, grid.columns);
-    }
     break;
   }
   case 'X':
@@ -121,15 +114,12 @@ void ApplyCsi(Grid &grid, char final, const std::vector<int> &p, bool isPrivate)
 }
 
 size_t Utf8Length(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0) {
+  if ((lead & 0xE0) == 0xC0)
     return 2;
-  }
-  if ((lead & 0xF0) == 0xE0) {
+  if ((lead & 0xF0) == 0xE0)
     return 3;
-  }
-  if ((lead & 0xF8) == 0xF0) {
+  if ((lead & 0xF8) == 0xF0)
     return 4;
-  }
   return 1;
 }
 
@@ -144,24 +134,21 @@ std::string RenderScreen(std::string_view bytes, int columns, int rows) {
     if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
       at += 2;
       bool isPrivate = at < bytes.size() && (bytes[at] == '?' || bytes[at] == '>');
-      if (isPrivate) {
+      if (isPrivate)
         ++at;
-      }
       std::vector<int> parameters{0};
       bool any = false;
       while (at < bytes.size() &&
              (std::isdigit(static_cast<unsigned char>(bytes[at])) || bytes[at] == ';')) {
         any = true;
-        if (bytes[at] == ';') {
+        if (bytes[at] == ';')
           parameters.push_back(0);
-        } else {
+        else
           parameters.back() = parameters.back() * 10 + (bytes[at] - '0');
-        }
         ++at;
       }
-      if (!any) {
+      if (!any)
         parameters.clear();
-      }
       if (at < bytes.size()) {
         ApplyCsi(grid, bytes[at], parameters, isPrivate);
         ++at;
@@ -169,9 +156,8 @@ std::string RenderScreen(std::string_view bytes, int columns, int rows) {
     } else if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == ']') {
       // A title: up to BEL or ESC "\".
       at += 2;
-      while (at < bytes.size() && bytes[at] != '\a' && bytes[at] != 0x1b) {
+      while (at < bytes.size() && bytes[at] != '\a' && bytes[at] != 0x1b)
         ++at;
-      }
       at += at < bytes.size() && bytes[at] == 0x1b ? 2u : 1u;
     } else if (byte == 0x1b) {
       at += 2; // a two-byte sequence
@@ -199,19 +185,16 @@ std::string RenderScreen(std::string_view bytes, int columns, int rows) {
   std::vector<std::string> text;
   for (const std::vector<std::string> &line : grid.lines) {
     std::string row;
-    for (const std::string &cell : line) {
+    for (const std::string &cell : line)
       row += cell;
-    }
     row.erase(row.find_last_not_of(' ') + 1);
     text.push_back(row);
   }
-  while (!text.empty() && text.back().empty()) {
+  while (!text.empty() && text.back().empty())
     text.pop_back();
-  }
   std::string screen;
-  for (size_t index = 0; index < text.size(); ++index) {
+  for (size_t index = 0; index < text.size(); ++index)
     screen += (index > 0 ? "\n" : "") + text[index];
-  }
   return screen;
 }
 

@@ -51,9 +51,8 @@ inline RunResult RunWindows(const Sandbox &sandbox, const std::string &program,
 inline pid_t StartBeside(const Sandbox &sandbox, const char *program,
                          const std::vector<std::string> &arguments) {
   std::vector<char *> argv{const_cast<char *>(kWine), const_cast<char *>(program)};
-  for (const std::string &argument : arguments) {
+  for (const std::string &argument : arguments)
     argv.push_back(const_cast<char *>(argument.c_str()));
-  }
   argv.push_back(nullptr);
   const std::string directory = sandbox.Path();
   pid_t pid = fork();
@@ -63,9 +62,8 @@ inline pid_t StartBeside(const Sandbox &sandbox, const char *program,
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    if (chdir(directory.c_str()) == 0) {
+    if (chdir(directory.c_str()) == 0)
       execv(kWine, argv.data());
-    }
     _exit(127);
   }
   return pid;
@@ -74,11 +72,9 @@ inline pid_t StartBeside(const Sandbox &sandbox, const char *program,
 // The sandbox's directory as the Windows programs see it: on wine's drive Z:.
 inline std::string WindowsPath(const Sandbox &sandbox) {
   std::string path = "Z:" + std::filesystem::canonical(sandbox.Path()).string();
-  for (char &c : path) {
-    if (c == '/') {
+  for (char &c : path)
+    if (c == '/')
       c = '\\';
-    }
-  }
   return path;
 }
 
@@ -89,9 +85,8 @@ inline std::string WindowsPath(const Sandbox &sandbox) {
 inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
                                           const std::string &text, int status = 0,
                                           int reportNumber = 0) {
-  if (testing::AssertionResult ended = e2e::ExitedWith(result, status); !ended) {
+  if (testing::AssertionResult ended = e2e::ExitedWith(result, status); !ended)
     return ended;
-  }
   const std::string report = reportNumber == 0 ? "" : e2e::RunErrorReport(reportNumber);
   auto compare = [](const char *stream, const std::string &actual, const std::string &expected) {
     testing::AssertionResult same = e2e::SameBytes(actual, expected);
@@ -101,9 +96,8 @@ inline testing::AssertionResult WineShows(const RunResult &result, Mode mode,
     if (testing::AssertionResult same =
             compare("standard error", e2e::MaskPlace(WithLineFeeds(result.stderr_)),
                     e2e::WithoutRedraws(text));
-        !same) {
+        !same)
       return same;
-    }
     return compare("standard output", e2e::MaskPlace(WithLineFeeds(result.stdout_)), report);
   }
   testing::AssertionResult same =

@@ -10,6 +10,8 @@
 #include "platform/Path.h"
 #include "platform/posix/ErrorNumbersPosix.h"
 
+using namespace kestrix;
+
 namespace {
 
 struct SplitCase {

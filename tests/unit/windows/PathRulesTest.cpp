@@ -9,6 +9,8 @@
 #include "platform/Path.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 
+using namespace kestrix;
+
 namespace {
 
 struct SplitCase {
