@@ -53,12 +53,13 @@ void EncryptMatch(EncryptState &run, const Match &match) {
     return;
   // The file deciphers as "$" and its name: a name that leaves no room for the
   // "$" could be enciphered but never restored.
-  if (match.foundName.size() + 1 > sys::LongestName()) {
+  const size_t longestName = sys::LongestName();
+  if (match.foundName.size() + 1 > longestName) {
     RefuseMatch(match, " has a name too long to be restored; it is not encrypted.");
     return CloseMatch(files);
   }
   const std::string defaultOutputName = sys::SplitPath(match.foundName).name + ".cpt";
-  if (defaultOutputName.size() > sys::LongestName()) {
+  if (defaultOutputName.size() > longestName) {
     RefuseMatch(match, " has a name too long for its .cpt file; it is not encrypted.");
     return CloseMatch(files);
   }
