@@ -43,7 +43,18 @@ inline RunResult RunWindows(const Sandbox &sandbox, const std::string &program,
                             const RunOptions &options = {}) {
   std::vector<std::string> command{program};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return sandbox.Run(kWine, command, options);
+  RunResult result = sandbox.Run(kWine, command, options);
+  // On a busy machine wine now and then ends with status 1 before the program
+  // has run at all: nothing on any stream, a few milliseconds (about 3 runs in
+  // 1,300 with every core busy). The programs never end with 1 without a
+  // word (an empty key file says so), so that is wine's failure to start,
+  // not theirs, and nothing of the sandbox was touched: it is run once more.
+  const bool silentStartFailure =
+      result.exited && result.exitStatus == 1 && result.stdout_.empty() && result.stderr_.empty() &&
+      RenderScreen(result.screen).find_first_not_of(" \n") == std::string::npos;
+  if (silentStartFailure)
+    result = sandbox.Run(kWine, command, options);
+  return result;
 }
 
 // A Windows program started under wine in the sandbox, beside the harness,
