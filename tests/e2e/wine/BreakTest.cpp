@@ -80,19 +80,13 @@ TEST_P(WineBreakInLongFile, EndsWith255AndLeavesNoPartialOutput) {
   // program that the harness runs is alive, the harness sees the program on
   // the terminal end only when that one ends too.
   const pid_t holder = StartBeside(sandbox, kFileHolder, {encrypting ? "BIG.cpt" : "$BIG.TXT"});
-  // Its file "holding" says it has opened what it holds; the bound is only a
-  // net for a holder that never starts.
-  const auto net = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  int status = 0;
-  while (!sandbox.Exists("holding") && waitpid(holder, &status, WNOHANG) == 0 &&
-         std::chrono::steady_clock::now() < net)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(sandbox.Exists("holding")) << "the other program never started holding";
+  ASSERT_TRUE(WaitForHolder(sandbox, holder)) << "the other program never started holding";
   RunResult result = RunWindows(sandbox, c.program, {input},
                                 RunOptions(Mode::Terminal, {WaitFor("% done!"), Send("\x03")}));
   EXPECT_TRUE(BrokenOffInTheMiddle(result, encrypting ? e2e::Encrypting("BIG.TXT")
                                                       : e2e::Decrypting("BIG.cpt")));
   sandbox.WriteFile("stop", "");
+  int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program ended early";
   EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"holding", "kestrix.exe", input, "stop"}));

@@ -21,20 +21,8 @@ using e2e::WaitFor;
 class Holder {
 public:
   Holder(const Sandbox &sandbox, const std::string &name) : sandbox_(sandbox) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      if (chdir(sandbox.Path().c_str()) == 0)
-        execl(kWine, kWine, kFileHolder, name.c_str(), static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    // Wine's start-up, not the programs', is what this waits for.
-    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_ = StartBeside(sandbox, kFileHolder, {name});
+    EXPECT_TRUE(WaitForHolder(sandbox, pid_)) << "the file holder never started holding";
   }
   ~Holder() {
     sandbox_.WriteFile("stop", "");

@@ -29,8 +29,7 @@ public:
   Holder(const Sandbox &sandbox, std::vector<std::string> names) : sandbox_(sandbox) {
     names.insert(names.begin(), "/noreaders");
     pid_ = StartBeside(sandbox, kFileHolder, names);
-    for (int wait = 0; wait < 3000 && !sandbox.Exists("holding"); ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitForHolder(sandbox, pid_)) << "the file holder never started holding";
   }
   // True when it held every name until it was told to stop.
   bool Stop() {

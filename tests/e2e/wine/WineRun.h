@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "RunSupport.h"
@@ -81,6 +84,18 @@ inline pid_t StartBeside(const Sandbox &sandbox, const char *program,
 }
 
 // The sandbox's directory as the Windows programs see it: on wine's drive Z:.
+// Waits until the file holder started beside the harness says, by its file
+// "holding", that it holds what it was given, or has ended. The bound is only
+// a net for a holder that never starts; wine's start-up is what this waits for.
+inline bool WaitForHolder(const Sandbox &sandbox, pid_t holder) {
+  const auto net = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  int status = 0;
+  while (!sandbox.Exists("holding") && waitpid(holder, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() < net)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return sandbox.Exists("holding");
+}
+
 inline std::string WindowsPath(const Sandbox &sandbox) {
   std::string path = "Z:" + std::filesystem::canonical(sandbox.Path()).string();
   for (char &c : path)
