@@ -47,9 +47,11 @@ inline bool StatIdentity(int dirfd, const char *path, int flags, FileId &id, mod
 // The generation of the open file, where its file system gives one.
 inline void AddGeneration(int fd, FileId &id) {
 #if defined(__linux__) && defined(FS_IOC_GETVERSION)
-  long generation = 0;
+  // The kernel stores an int whatever the ioctl's name says: read into a
+  // long, a big-endian machine would find it in the high half.
+  int generation = 0;
   if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
-    id.generation = (static_cast<uint64_t>(generation) & 0xFFFFFFFFu) | (1ull << 32);
+    id.generation = static_cast<uint64_t>(static_cast<uint32_t>(generation)) | (1ull << 32);
 #else
   (void)fd;
   (void)id;
