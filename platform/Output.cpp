@@ -14,8 +14,9 @@ int CloseOwnFile(Output &output) {
   const NativeHandle handle = output.file.handle;
   const bool standard = output.file.standard;
   output.file = File{};
+  const int closed = standard || handle == kNoHandle ? 0 : CloseNative(handle);
   CloseOutputDirectory(output);
-  return standard || handle == kNoHandle ? 0 : CloseNative(handle);
+  return closed;
 }
 
 // Whether the name holds what an output of this creation may take.
