@@ -561,8 +561,4 @@ void RemoveOwnFile(Output &output) {
   output.ownName.clear();
 }
 
-bool IdentityOfFile(const File &file, FileId &id) {
-  return IdentityOfDescriptor(file.handle, id);
-}
-
 } // namespace sys
