@@ -556,8 +556,10 @@ int TryNameReplacing(Output &output) {
 }
 
 void RemoveOwnFile(Output &output) {
-  if (HiddenHoldsOwn(output) && unlinkat(output.directory, output.ownName.c_str(), 0) != 0)
-    (void)ftruncate(output.file.handle, 0);
+  if (HiddenHoldsOwn(output) && unlinkat(output.directory, output.ownName.c_str(), 0) != 0) {
+    const int emptied = ftruncate(output.file.handle, 0);
+    (void)emptied; // nothing more can be done for it
+  }
   output.ownName.clear();
 }
 
