@@ -503,8 +503,15 @@ int TryNameNew(Output &output) {
     return kErrorFileExists;
   if (errno != ENOENT)
     return NewNameFailure(errno, output.name);
-  if (renameat(directory, own, directory, name) != 0)
-    return NewNameFailure(errno, output.name);
+  // FUSE's FAT answers a name it cannot store with EPERM (it keeps no marks
+  // that would refuse a rename otherwise), exFAT's with ENOENT while the own
+  // file is still there.
+  if (renameat(directory, own, directory, name) != 0) {
+    const int error = errno;
+    if (error == EPERM || (error == ENOENT && HiddenHoldsOwn(output)))
+      return kErrorInvalidName;
+    return NewNameFailure(error, output.name);
+  }
   output.ownName.clear();
   return 0;
 }

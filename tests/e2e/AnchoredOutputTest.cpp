@@ -156,7 +156,13 @@ TEST(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
   } else {
     EXPECT_EQ(held, root) << "x.bin holds neither the output nor root's file";
     const bool refused = result.stderr_.find(kTakenMeanwhile) != std::string::npos;
-    const bool askedAgain = result.stderr_.find(kTryAgain) != std::string::npos;
+    // Asked again: "Try again." at the answer, or the whole prompt once more
+    // when the name was found taken at the creation.
+    const std::string prompt = "x.cpt already exists.";
+    const size_t first = result.stderr_.find(prompt);
+    const bool askedAgain =
+        result.stderr_.find(kTryAgain) != std::string::npos ||
+        (first != std::string::npos && result.stderr_.find(prompt, first + 1) != std::string::npos);
     EXPECT_TRUE(refused || askedAgain) << Printable(result.stderr_);
     if (askedAgain) {
       EXPECT_TRUE(FileHolds(sandbox, "ALT.bin", Enciphered()));
