@@ -2,6 +2,9 @@
 
 #include "front/Version.h"
 #include "platform/Console.h"
+#include "platform/RunErrorStream.h"
+
+#include <string>
 
 namespace kestrix {
 
@@ -50,6 +53,11 @@ void ShowUsage(std::span<const std::string_view> lines) {
     sys::ConsoleWrite(line);
     sys::ConsoleWriteLineEnd();
   }
+}
+
+void WriteUsageToStandardOutput(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines)
+    sys::WriteReportToStandardOutput(std::string(line) + '\n');
 }
 
 } // namespace kestrix

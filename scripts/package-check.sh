@@ -69,6 +69,14 @@ step "The usage screen names version $version"
 usage=$(detached "$build/encryptor/kestrix" 2>&1 </dev/null)
 grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
+# --help gives the same screen on standard output, --version the version.
+[ "$("$build/encryptor/kestrix" --help </dev/null 2>/dev/null)" = "$usage" ] ||
+  fail "kestrix --help does not write the usage screen to standard output"
+for program in encryptor/kestrix decryptor/dekestrix; do
+  answer=$("$build/$program" --version </dev/null 2>/dev/null)
+  [ "$answer" = "$(basename $program) $version" ] || fail "$program --version says '$answer'"
+  echo "$answer"
+done
 
 step "Man pages: mandoc -Tlint"
 # Every message down to style notes, from the pages' own directory, so that
@@ -146,6 +154,8 @@ expect_completion dekestrix "'a" 1 "a.cpt"
 expect_completion kestrix "" 1 "a.cpt b.CPT c.Cpt d.txt sub"
 expect_completion kestrix "d" 1 "d.txt"
 expect_completion kestrix "" 2 ""
+expect_completion kestrix "--" 1 "--help --version"
+expect_completion dekestrix "--v" 1 "--version"
 
 step "The .deb: dpkg-deb -I and -c"
 dpkg-deb -I "$deb"
