@@ -109,10 +109,13 @@ bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done,
     return true;
   if (number != sys::kErrorFileExists && number != sys::kErrorCannotReplace)
     sys::RunError(number, where);
-  // After the progress line, on a line of its own.
-  sys::ConsoleWrite("\n" + sys::ShownName(match.foundName) + " was not " + std::string(done) +
-                    (number == sys::kErrorFileExists ? ": its output name was taken meanwhile.\n"
-                                                     : ": its output name cannot be replaced.\n"));
+  // After the progress line, on a line of its own. Built by appending, not
+  // as "\n" + ..., which GCC 12's -Wrestrict misreads in a Release build.
+  std::string line(1, '\n');
+  line.append(sys::ShownName(match.foundName)).append(" was not ").append(done);
+  line.append(number == sys::kErrorFileExists ? ": its output name was taken meanwhile.\n"
+                                              : ": its output name cannot be replaced.\n");
+  sys::ConsoleWrite(line);
   return false;
 }
 

@@ -9,10 +9,11 @@
 # completion offers the right names, the .deb passes lintian without a
 # warning and its unpacked programs run, the .tar.gz holds the install tree,
 # and a second build of the same sources in a directory of another length
-# gives byte-identical programs (the program file is the key).
+# gives byte-identical programs (the program file is the key), built with
+# warnings as errors.
 #
-# Needs cmake, g++, mandoc, lintian, dpkg-dev, file, man-db and git; .ci/run installs
-# them. Run it from anywhere: bash scripts/package-check.sh
+# Needs cmake, g++, libgtest-dev, mandoc, lintian, dpkg-dev, file, man-db and
+# git; scripts/install-deps.sh installs them. Run it from anywhere: bash scripts/package-check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -202,12 +203,15 @@ odd=$(tar -tvzf "$tgz" | awk '!($1 == "drwxr-xr-x" || $1 == "-rwxr-xr-x" || $1 =
 [ -z "$odd" ] || fail "modes other than 0755 and 0644 in the .tar.gz: $odd"
 echo "same as cmake --install, modes 0755 and 0644"
 
-step "Reproducible programs: the same sources built in a second directory"
+step "Reproducible programs: the same sources built in a second directory, warnings as errors"
 # A directory whose path length differs from the first one's, so that any
-# path left in a program would change its bytes.
+# path left in a program would change its bytes. This tree is also the Release
+# build with warnings as errors, the tests included: the optimiser warns of
+# things a Debug build never sees, and the flag must not change a byte.
 copy=$scratch/reproducibility-check/kestrix-source
 unpack_sources "$copy"
-(cd "$copy" && cmake --preset release && cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
+(cd "$copy" && cmake --preset release -DKESTRIX_WERROR=ON -DKESTRIX_TESTS=ON &&
+  cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }

@@ -144,7 +144,7 @@ cmp "$work/REPORT.orig" "$work/\$REPORT.TXT" || fail "\$REPORT.TXT differs from 
 ! cmp -s "$work/REPORT.orig" "$work/REPORT.cpt" || fail "REPORT.cpt is not enciphered"
 echo "REPORT.TXT -> REPORT.cpt -> \$REPORT.TXT: identical ($(stat -c %s "$work/REPORT.orig") bytes)"
 
-step "Reproducible programs: the same sources built in a second directory"
+step "Reproducible programs: the same sources built in a second directory, warnings as errors"
 # From a git archive of what git would commit, in a directory whose path
 # length differs from this tree's, so that any path left in a program would
 # change its bytes.
@@ -154,7 +154,10 @@ copy=$scratch/reproducibility-check/kestrix-source
 [ ${#copy} -ne ${#PWD} ] || copy=${copy}-x
 mkdir -p "$copy"
 git archive "$snapshot" | tar -x -C "$copy"
-(cd "$copy" && cmake --preset windows-release && cmake --build --preset windows-release) >"$scratch/copy.log" 2>&1 || {
+# It is also the release build with warnings as errors: the optimiser warns of
+# things the Debug build of the tests never sees, and the flag changes no byte.
+(cd "$copy" && cmake --preset windows-release -DKESTRIX_WERROR=ON &&
+  cmake --build --preset windows-release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }
