@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build and its tests, as CI runs them and as a developer can by
-# hand: installs what is missing (mingw-w64's -posix compilers, wine,
-# GoogleTest's sources, unzip), cross-builds the programs and the tests with
-# the preset windows, and runs every unit test and the end-to-end subset under
-# wine in a throwaway wine prefix. Prints the wine start-up cost per process.
+# hand: installs what is missing (scripts/install-deps.sh: among the rest,
+# mingw-w64's -posix compilers, wine, GoogleTest's sources, unzip),
+# cross-builds the programs and the tests with the preset windows, and runs
+# every unit test and the end-to-end subset under wine in a throwaway wine
+# prefix. Prints the wine start-up cost per process.
 # Then the Windows release as a user gets it: the workflow package-windows
 # makes kestrix-<version>-win64.zip, whose contents are checked, whose
 # unpacked programs run a round trip under wine, and whose programs a second
@@ -12,20 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-command -v wine >/dev/null || missing+=(wine)
-command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-command -v unzip >/dev/null || missing+=(unzip)
-command -v file >/dev/null || missing+=(file)
-command -v git >/dev/null || missing+=(git)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${missing[@]}"
-fi
+bash scripts/install-deps.sh
 
 # Wine reads Linux file names and arguments in the locale's character set, and
 # the tests' names are UTF-8. The prefix and the tests share the locale: under
