@@ -10,7 +10,10 @@ namespace kestrix {
 
 namespace {
 
-// The two screens share their first seven lines and their last three.
+// The two screens share their first seven lines and their last three. The
+// lines down to the attribution stay word for word as users and their
+// scripts have always seen them, typos and all ("an extry $", the
+// decryptor's "to be encrypted").
 constexpr std::string_view kEncryptorLines[] = {
     "Command Line Usage Syntax",
     "~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -23,9 +26,12 @@ constexpr std::string_view kEncryptorLines[] = {
     "but with the default extension .cpt .",
     "if the default output file already exists, it will ask you",
     "to input another.",
-    "Copyright (C) the Kestrix developers",
+    // The attribution lines: who holds the rights (as LICENSE says), the
+    // release, and what the licence is. Each fits the screen's 58 columns, as
+    // the lines above do.
+    "Copyright (C) 2026 the Kestrix developers",
     KESTRIX_VERSION_LINE,
-    "Kestrix is the property of the Kestrix project",
+    "Free software under the MIT licence, with no warranty",
 };
 
 constexpr std::string_view kDecryptorLines[] = {

@@ -5,6 +5,7 @@
 #include "RunSupport.h"
 #include "UsageScreens.h"
 
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,6 +43,21 @@ TEST_P(UsageScreen, ShowsTheWholeScreenAndExitsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Programs, UsageScreen,
                          testing::Combine(testing::ValuesIn(kUsageCases), EveryMode()),
                          CaseInModeName());
+
+// Every line of both screens fits the 58 columns of the fixed ones, the
+// generated version line too, whose words grow with the version.
+TEST(UsageScreen, EveryLineFitsFiftyEightColumns) {
+  for (const char *program : {kEncryptor, kDecryptor}) {
+    Sandbox sandbox;
+    RunResult result = sandbox.Run(program, {}, RunOptions(Mode::NoTerminal));
+    ASSERT_TRUE(ExitedWith(result, 0));
+    std::istringstream screen(result.stderr_);
+    int lines = 0;
+    for (std::string line; std::getline(screen, line); ++lines)
+      EXPECT_LE(line.size(), 58u) << program << ": " << line;
+    EXPECT_GE(lines, 12) << program;
+  }
+}
 
 // The text is the same in every mode; only where it shows differs: on a
 // terminal's screen when standard output is the terminal, else on standard
