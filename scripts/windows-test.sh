@@ -87,9 +87,14 @@ for text in README.txt LICENSE.txt USAGE.txt; do
   ! grep -q $'\r.' "$unpacked/$text" || fail "$text holds a CR that ends no line"
 done
 tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not LICENSE"
+# README.txt is its source with the version; USAGE.txt also takes the
+# guide's list of messages (cmake/GuideText.cmake).
+tr -d '\r' <"$unpacked/README.txt" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" packaging/windows/README.txt.in) ||
+  fail "README.txt is not packaging/windows/README.txt.in"
+grep -q '^Messages\r$' "$unpacked/USAGE.txt" && grep -q '"Try again\.": ' "$unpacked/USAGE.txt" ||
+  fail "USAGE.txt does not hold the guide's list of messages"
 for text in README.txt USAGE.txt; do
-  tr -d '\r' <"$unpacked/$text" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" "packaging/windows/$text.in") ||
-    fail "$text is not packaging/windows/$text.in"
+  ! grep -n '@[A-Z_]*@' "$unpacked/$text" || fail "$text holds a placeholder that the build did not fill in"
   grep -q "^Kestrix $version for Windows" "$unpacked/$text" || fail "$text does not name version $version"
   # Written for a Windows user: no Linux command (a package manager, sudo,
   # man pages, ./ paths) and no quoting that only a Linux shell reads ('*'
@@ -123,6 +128,8 @@ cp "$unpacked/kestrix.exe" "$work/kestrix.exe"
 for i in $(seq 1 2000); do printf 'Line %s of the quarterly report.\r\n' "$i"; done >"$work/REPORT.TXT"
 usage=$(cd "$work" && wine "$unpacked/kestrix.exe" </dev/null 2>&1 | tr -d '\r')
 grep -q "^Kestrix $version, " <<<"$usage" || fail "the usage screen does not show version $version: $usage"
+answer=$(cd "$work" && wine "$unpacked/dekestrix.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$answer" = "dekestrix $version" ] || fail "dekestrix.exe --version says '$answer'"
 (cd "$work" && wine "$unpacked/kestrix.exe" REPORT.TXT </dev/null >"$scratch/kestrix.log" 2>&1) ||
   fail "kestrix.exe REPORT.TXT failed: $(cat "$scratch/kestrix.log")"
 mv "$work/REPORT.TXT" "$work/REPORT.orig"
