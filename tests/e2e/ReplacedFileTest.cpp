@@ -322,7 +322,7 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
   std::vector<std::string> plains;
   for (unsigned i = 0; i < files; ++i) {
     plains.push_back(SampleString(200, 100 + i));
-    const std::string name = "F" + std::to_string(1000 + i);
+    const std::string name = std::string("F").append(std::to_string(1000 + i));
     sandbox.WriteFile(name + ".cpt", EncipheredForm(StandardKey(), name, plains.back()));
   }
   const unsigned runs = 3;
