@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,8 +98,8 @@ const char *const kTakenMeanwhile =
 // Root replaces a private file of its own: x.bin, the answer at the prompt,
 // or the decryptor's $x.TXT. Another user puts a file of theirs, open to
 // all, under that name as the run makes its own file, and the real one back
-// before the publication: the output never carries that user's owner or
-// bits. It is root's and private, or the match is refused with the old file
+// before the publication: the output never carries that user's owner, bits
+// or attributes. It is root's and private, or the match is refused with the old file
 // left as it was, or the prompt asks again (the second answer then names the
 // output).
 
@@ -157,6 +158,8 @@ TEST_P(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
                            sandbox.WriteFile(accepted, theirs);
                            ASSERT_EQ(lchown(sandbox.PathOf(accepted).c_str(), 1000, 1000), 0);
                            sandbox.SetMode(accepted, 0666);
+                           lsetxattr(sandbox.PathOf(accepted).c_str(), "user.note", theirs.data(),
+                                     theirs.size(), 0);
                            swapped = true;
                          }),
                   AtStop(2,
@@ -182,6 +185,8 @@ TEST_P(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << "mode 0" << (st.st_mode & 07777);
+    EXPECT_LT(lgetxattr(sandbox.PathOf(accepted).c_str(), "user.note", nullptr, 0), 0)
+        << "the output has the other user's attribute";
   } else {
     EXPECT_EQ(held, root) << accepted << " holds neither the output nor root's file";
     const bool refused = result.stderr_.find(c.refusal) != std::string::npos;
