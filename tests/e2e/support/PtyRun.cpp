@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Emulator.h"
 #include "tests/support/SameBytes.h"
 
 namespace e2e {
@@ -428,7 +429,7 @@ bool OpenStreams(const RunPlace &place, const RunOptions &options, Streams &stre
 // but those the options ignore, the limits, the directory and the user, then
 // the program. Only async-signal-safe calls; argv is made before the fork.
 [[noreturn]] void BecomeProgram(const RunPlace &place, const RunOptions &options,
-                                const Streams &streams, char *const argv[]) {
+                                const Streams &streams, const char *file, char *const argv[]) {
   if (options.mode == Mode::NoTerminal) {
     // A new session has no controlling terminal, and this one never opens one.
     if (setsid() < 0 || dup2(streams.input[0], 0) < 0 || dup2(streams.output[1], 1) < 0 ||
@@ -461,7 +462,7 @@ bool OpenStreams(const RunPlace &place, const RunOptions &options, Streams &stre
     ChildFail("chdir");
   if (place.account && !DropToNobody(*place.account))
     ChildFail("dropping to nobody");
-  execv(place.program.c_str(), argv);
+  execv(file, argv);
   ChildFail("execv");
 }
 
@@ -527,11 +528,82 @@ void Converse(const RunOptions &options, Session &session, RunResult &result) {
     result.harnessFailure = "the program did not end" + within + " after its script";
 }
 
+const std::vector<std::string> &EmulatorWords() {
+  static const std::vector<std::string> words{KESTRIX_EMULATOR_WORDS};
+  return words;
+}
+
+// The ELF identification and machine of a program file: its first 20 bytes
+// but for the type and the padding.
+std::string MachineOf(const std::string &path) {
+  char header[20] = {};
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  const bool whole = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+  close(fd);
+  if (!whole || std::memcmp(header,
+                            "\x7f"
+                            "ELF",
+                            4) != 0)
+    return {};
+  return std::string(header, 7) + std::string(header + 18, 2);
+}
+
+// A program of the target: of the machine this harness is built for, which
+// the emulator shows it as its own file.
+bool ForTheEmulator(const std::string &path) {
+  static const std::string target = MachineOf("/proc/self/exe");
+  return !EmulatorWords().empty() && !target.empty() && path.find('/') != std::string::npos &&
+         MachineOf(path) == target;
+}
+
 } // namespace
+
+std::vector<std::string> CommandHere(const std::string &program,
+                                     const std::vector<std::string> &argv) {
+  const std::vector<std::string> &emulator = EmulatorWords();
+  if (ForTheEmulator(program)) {
+    std::vector<std::string> command{emulator[0]};
+    command.insert(command.end(), emulator.begin(), emulator.end());
+    command.insert(command.end(), {"-0", argv.empty() ? program : argv[0], program});
+    if (!argv.empty())
+      command.insert(command.end(), argv.begin() + 1, argv.end());
+    return command;
+  }
+  std::vector<std::string> command{program};
+  // Handed already when the command names the emulator (CommandHere's words
+  // given to a shell).
+  bool handed = !emulator.empty() && std::find(argv.begin(), argv.end(), emulator[0]) != argv.end();
+  for (size_t i = 0; i < argv.size(); ++i) {
+    if (i > 0 && !handed && ForTheEmulator(argv[i])) {
+      command.insert(command.end(), emulator.begin(), emulator.end());
+      handed = true;
+    }
+    command.push_back(argv[i]);
+  }
+  return command;
+}
+
+std::string Emulator() {
+  return EmulatorWords().empty() ? std::string() : EmulatorWords()[0];
+}
+
+void DropEmulatorLines(std::string &text) {
+  if (EmulatorWords().empty())
+    return;
+  static const std::string start = "qemu: uncaught target signal ";
+  for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+    size_t end = text.find('\n', at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
 
 RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   RunResult result;
-  std::vector<std::string> argvText = place.argv;
+  std::vector<std::string> argvText = CommandHere(place.program, place.argv);
+  const std::string file = argvText.front();
+  argvText.erase(argvText.begin());
   std::vector<char *> argv;
   for (std::string &text : argvText)
     argv.push_back(text.data());
@@ -548,7 +620,7 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
     return result;
   }
   if (pid == 0)
-    BecomeProgram(place, options, streams, argv.data());
+    BecomeProgram(place, options, streams, file.c_str(), argv.data());
 
   Session session(pid, options.mode, streams, result);
   streams.Close(); // the child's ends: the pipes give end of file once the program's close
@@ -556,6 +628,8 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   session.Kill();
   if (!session.Drain() && result.harnessFailure.empty())
     result.harnessFailure = "the program's streams were still open 30 s after its end";
+  DropEmulatorLines(result.screen);
+  DropEmulatorLines(result.stderr_);
   if (!result.harnessFailure.empty()) {
     ADD_FAILURE() << result.harnessFailure << "\n  screen: \"" << Printable(result.screen)
                   << "\"\n  stdout: \"" << Printable(result.stdout_) << "\"\n  stderr: \""

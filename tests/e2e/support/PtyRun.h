@@ -187,4 +187,19 @@ struct RunPlace {
 
 RunResult RunProgram(const RunPlace &place, const RunOptions &options);
 
+// The command that runs a program here, the file to execute first and then
+// the whole argv. In a cross build the system cannot start the target's
+// programs by itself: the first word that names one (the program, or a
+// program that another, such as strace, runs) is handed to the emulator,
+// which then shows the program the argv[0] it was given. A command that
+// names the emulator already is left as it is.
+std::vector<std::string> CommandHere(const std::string &program,
+                                     const std::vector<std::string> &argv);
+// Whether the programs run under an emulator; empty when they run as they are.
+std::string Emulator();
+// Takes out what the emulator adds to a program's standard error when the
+// program ends by a signal ("qemu: uncaught target signal 15 (Terminated) -
+// core dumped"), which the program never wrote.
+void DropEmulatorLines(std::string &text);
+
 } // namespace e2e
