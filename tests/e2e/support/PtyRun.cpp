@@ -585,10 +585,6 @@ std::vector<std::string> CommandHere(const std::string &program,
   return command;
 }
 
-std::string Emulator() {
-  return EmulatorWords().empty() ? std::string() : EmulatorWords()[0];
-}
-
 void DropEmulatorLines(std::string &text) {
   if (EmulatorWords().empty())
     return;

@@ -195,8 +195,6 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options);
 // names the emulator already is left as it is.
 std::vector<std::string> CommandHere(const std::string &program,
                                      const std::vector<std::string> &argv);
-// Whether the programs run under an emulator; empty when they run as they are.
-std::string Emulator();
 // Takes out what the emulator adds to a program's standard error when the
 // program ends by a signal ("qemu: uncaught target signal 15 (Terminated) -
 // core dumped"), which the program never wrote.
