@@ -32,6 +32,13 @@ using support::Printable;
 
 using Clock = std::chrono::steady_clock;
 
+// The words before a target's program in a cross build: the emulator and its
+// options (Emulator.h, from CMAKE_CROSSCOMPILING_EMULATOR); none otherwise.
+const std::vector<std::string> &EmulatorWords() {
+  static const std::vector<std::string> words{KESTRIX_EMULATOR_WORDS};
+  return words;
+}
+
 std::string ErrnoText(const std::string &what) {
   return what + ": " + std::strerror(errno);
 }
@@ -507,8 +514,11 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
 // The script, then the program's end: the first step that fails, or an end
 // that does not come, is the run's harness failure.
 void Converse(const RunOptions &options, Session &session, RunResult &result) {
-  const auto timeout = std::chrono::seconds(options.timeoutSeconds);
-  const std::string within = " within " + std::to_string(options.timeoutSeconds) + " s";
+  // An emulated program runs several times slower than a native one: the
+  // net against a hang widens with it.
+  const int seconds = options.timeoutSeconds * (EmulatorWords().empty() ? 1 : 4);
+  const auto timeout = std::chrono::seconds(seconds);
+  const std::string within = " within " + std::to_string(seconds) + " s";
   size_t searchFrom = 0;
   for (const Action &action : options.script) {
     if (!Perform(action, options.mode, session, searchFrom, Clock::now() + timeout)) {
@@ -526,11 +536,6 @@ void Converse(const RunOptions &options, Session &session, RunResult &result) {
   session.CloseInputPipe();
   if (!session.PumpUntil(Clock::now() + timeout, [&] { return session.Ended(); }))
     result.harnessFailure = "the program did not end" + within + " after its script";
-}
-
-const std::vector<std::string> &EmulatorWords() {
-  static const std::vector<std::string> words{KESTRIX_EMULATOR_WORDS};
-  return words;
 }
 
 // The ELF identification and machine of a program file: its first 20 bytes
