@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "Emulator.h"
 #include "tests/support/SameBytes.h"
@@ -547,10 +548,7 @@ std::string MachineOf(const std::string &path) {
     return {};
   const bool whole = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
   close(fd);
-  if (!whole || std::memcmp(header,
-                            "\x7f"
-                            "ELF",
-                            4) != 0)
+  if (!whole || std::string_view(header, 4) != std::string_view("\177ELF", 4))
     return {};
   return std::string(header, 7) + std::string(header + 18, 2);
 }

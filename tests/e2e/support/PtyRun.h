@@ -196,8 +196,9 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options);
 std::vector<std::string> CommandHere(const std::string &program,
                                      const std::vector<std::string> &argv);
 // Takes out what the emulator adds to a program's standard error when the
-// program ends by a signal ("qemu: uncaught target signal 15 (Terminated) -
-// core dumped"), which the program never wrote.
+// program ends by a signal that dumps core ("qemu: uncaught target signal 3
+// (Quit) - core dumped", even with no core written), which the program never
+// wrote.
 void DropEmulatorLines(std::string &text);
 
 } // namespace e2e
