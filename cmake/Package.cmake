@@ -34,6 +34,12 @@ set(CPACK_DEBIAN_PACKAGE_VERSION ${KESTRIX_PACKAGE_VERSION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for the target (cmake/LinuxCross.cmake); its
+# dependencies are worked out when cpack runs (cmake/PackageConfig.cmake.in).
+if(KESTRIX_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KESTRIX_DEB_ARCHITECTURE})
+  string(REGEX MATCH "^[0-9]+" KESTRIX_CXX_MAJOR ${CMAKE_CXX_COMPILER_VERSION})
+endif()
 # The completion files are loaded by bash-completion's loader; without it,
 # Tab completes plain file names.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)

@@ -14,6 +14,12 @@
 
 namespace sys {
 
+// The build asks every system for 64-bit file offsets, inode numbers and
+// times (CMakeLists.txt); a 32-bit system gives 32-bit ones without it, and
+// then fails past 2 GiB, on large directory cookies and in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(time_t) == 8,
+              "build with _FILE_OFFSET_BITS=64 and _TIME_BITS=64");
+
 namespace {
 
 int Handle(const File &file) {

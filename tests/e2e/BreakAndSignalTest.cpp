@@ -164,8 +164,10 @@ TEST(TwoProgramsOnOneTerminal, LeaveItEchoing) {
     sandbox.WriteFile(kKeyName, StandardKey());
     sandbox.WriteFileOfSize("A.TXT", 40000, 1);
     sandbox.WriteFileOfSize("B.TXT", 40000, 2);
-    RunResult result = sandbox.Run("/bin/sh", {"-c", "\"$0\" A.TXT | \"$0\" B.TXT", kEncryptor},
-                                   RunOptions(Mode::Terminal));
+    std::vector<std::string> arguments{"-c", "\"$@\" A.TXT | \"$@\" B.TXT", "sh"};
+    const std::vector<std::string> command = CommandHere(kEncryptor, {kEncryptor});
+    arguments.insert(arguments.end(), command.begin() + 1, command.end());
+    RunResult result = sandbox.Run("/bin/sh", arguments, RunOptions(Mode::Terminal));
     ASSERT_TRUE(ExitedWith(result, 0)) << "trial " << trial;
     ASSERT_TRUE(result.termiosBefore && result.termiosAfter);
     termios before = *result.termiosBefore, after = *result.termiosAfter;

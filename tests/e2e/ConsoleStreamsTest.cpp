@@ -143,9 +143,11 @@ TEST_P(ClosedStandardStream, NeverBecomesAFileOfTheRun) {
   if (c.outputTaken)
     sandbox.WriteFileOfSize("REPORT.cpt", 300, 2);
   Tree expected = Snapshot(sandbox);
-  const std::string command = std::string("exec \"$0\" REPORT.TXT ") + c.redirections;
-  RunResult result =
-      sandbox.Run("/bin/sh", {"-c", command, kEncryptor}, RunOptions(Mode::NoTerminal, c.script));
+  std::vector<std::string> arguments{"-c", std::string("exec \"$@\" REPORT.TXT ") + c.redirections,
+                                     "sh"};
+  const std::vector<std::string> program = CommandHere(kEncryptor, {kEncryptor});
+  arguments.insert(arguments.end(), program.begin() + 1, program.end());
+  RunResult result = sandbox.Run("/bin/sh", arguments, RunOptions(Mode::NoTerminal, c.script));
   EXPECT_TRUE(ExitedWith(result, c.status));
   EXPECT_TRUE(SameBytes(result.stderr_, c.stderrText));
   EXPECT_TRUE(SameBytes(result.stdout_, ""));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace e2e {
@@ -50,6 +51,39 @@ TEST(FaultLargeFile, EnciphersPastFourGiBToStandardOutput) {
   EXPECT_EQ(std::filesystem::file_size(sandbox.PathOf("HUGE.TXT")), kHugeSize);
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, {"HUGE.TXT", "HUGE.cpt", "kestrix.exe", "output.fifo"}));
   EXPECT_TRUE(placed.Unchanged());
+}
+
+// The decryptor past 4 GiB, where a 32-bit build's sizes would overflow.
+// Under a key of zero bytes every delta is zero, so the enciphered form is
+// the plain form and a sparse .cpt stands for it; the restored file is
+// written whole, though, 4 GiB on disk, so only a 32-bit build runs it.
+TEST(FaultLargeFile, DeciphersPastFourGiBOnA32BitBuild) {
+  if (sizeof(size_t) > 4)
+    GTEST_SKIP()
+        << "a 64-bit build's sizes are 64 bits; the 4 GiB this writes are spent only where "
+           "they are 32";
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", std::string(1000, '\0'));
+  sandbox.WriteFile("HUGE.cpt", "\x08"
+                                "HUGE.TXT");
+  const uint64_t encipheredSize = 9 + kHugeSize;
+  SetFileSize(sandbox, "HUGE.cpt", encipheredSize);
+
+  RunResult result = sandbox.Run(kDecryptor, {"HUGE.cpt"}, RunOptions(Mode::Terminal).Timeout(100));
+  ASSERT_TRUE(result.exited && result.exitStatus == 0) << DescribeEnd(result);
+  const std::string head = OnScreen("\nDecrypting HUGE.cpt\n");
+  EXPECT_TRUE(SameBytes(result.screen.substr(0, head.size()), head));
+  EXPECT_TRUE(SameProgress(std::string_view(result.screen).substr(head.size()),
+                           DecryptorProgress(encipheredSize)));
+  const std::string restored = sandbox.PathOf("$HUGE.TXT");
+  EXPECT_EQ(std::filesystem::file_size(restored), kHugeSize);
+  // Its last bytes, past 4 GiB: zero, as every byte before them.
+  std::ifstream file(restored, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(kHugeSize - 4096));
+  std::string tail(4096, 'x');
+  file.read(tail.data(), 4096);
+  EXPECT_EQ(tail, std::string(4096, '\0'));
+  std::filesystem::remove(restored);
 }
 
 } // namespace

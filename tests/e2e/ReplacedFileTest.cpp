@@ -327,6 +327,11 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
   }
   const unsigned runs = 3;
   const std::string logs = sandbox.Path() + ".console";
+  std::vector<std::string> command = CommandHere(kDecryptor, {kDecryptor, "*.cpt"});
+  std::vector<char *> argv;
+  for (size_t i = 1; i < command.size(); ++i)
+    argv.push_back(command[i].data());
+  argv.push_back(nullptr);
   std::vector<pid_t> pids;
   for (unsigned run = 0; run < runs; ++run) {
     pid_t pid = fork();
@@ -340,7 +345,7 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
       dup2(console, STDERR_FILENO);
       if (chdir(sandbox.Path().c_str()) != 0)
         _exit(127);
-      execl(kDecryptor, kDecryptor, "*.cpt", static_cast<char *>(nullptr));
+      execv(command[0].c_str(), argv.data());
       _exit(127);
     }
     pids.push_back(pid);

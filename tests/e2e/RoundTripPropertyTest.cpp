@@ -110,9 +110,9 @@ bool EndsWith(const std::string &text, const std::string &end) {
 std::string FileName(Random &random) {
   for (;;) {
     uint64_t kind = random.Below(20);
-    size_t length = kind < 15   ? random.Between(1, 8)
-                    : kind < 19 ? random.Between(9, 40)
-                                : random.Between(150, 240);
+    const auto length = static_cast<size_t>(kind < 15   ? random.Between(1, 8)
+                                            : kind < 19 ? random.Between(9, 40)
+                                                        : random.Between(150, 240));
     std::string name = random.Below(10) == 0 ? "." : "";
     std::string stem;
     while (stem.size() < length)

@@ -61,7 +61,8 @@ TEST_P(TransferBoundaries, GiveTheBytesAndProgressOfABlockAtATime) {
   const std::string key = sandbox.WriteFileOfSize(kKeyName, GetParam().size, 11);
   for (uint64_t size : kPlainSizes) {
     SCOPED_TRACE("plain file of " + std::to_string(size) + " bytes");
-    const std::string plain = sandbox.WriteFileOfSize(kName, size, static_cast<unsigned>(size));
+    const std::string plain =
+        sandbox.WriteFileOfSize(kName, static_cast<size_t>(size), static_cast<unsigned>(size));
     RunResult enciphering = sandbox.Run(kEncryptor, {kName});
     EXPECT_TRUE(ConsoleShows(enciphering, Mode::Terminal,
                              Encrypting(kName) + EncryptorProgress(size, kName.size())));

@@ -331,7 +331,9 @@ const KillCase kKillCases[] = {
 pid_t Start(const std::string &directory, const std::vector<std::string> &command,
             const std::string &answer) {
   std::vector<char *> argv;
-  std::vector<std::string> words = command;
+  std::vector<std::string> words = CommandHere(command.front(), command);
+  const std::string file = words.front();
+  words.erase(words.begin());
   for (std::string &word : words)
     argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -349,7 +351,7 @@ pid_t Start(const std::string &directory, const std::vector<std::string> &comman
     dup2(null, STDERR_FILENO);
     if (chdir(directory.c_str()) != 0)
       _exit(127);
-    execv(argv[0], argv.data());
+    execv(file.c_str(), argv.data());
     _exit(127);
   }
   close(input[0]);

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "Emulator.h"
 #include "tests/support/SameBytes.h"
 
 namespace e2e {
@@ -30,6 +32,13 @@ namespace {
 using support::Printable;
 
 using Clock = std::chrono::steady_clock;
+
+// The words before a target's program in a cross build: the emulator and its
+// options (Emulator.h, from CMAKE_CROSSCOMPILING_EMULATOR); none otherwise.
+const std::vector<std::string> &EmulatorWords() {
+  static const std::vector<std::string> words{KESTRIX_EMULATOR_WORDS};
+  return words;
+}
 
 std::string ErrnoText(const std::string &what) {
   return what + ": " + std::strerror(errno);
@@ -437,7 +446,7 @@ bool OpenStreams(const RunPlace &place, const RunOptions &options, Streams &stre
 // but those the options ignore, the limits, the directory and the user, then
 // the program. Only async-signal-safe calls; argv is made before the fork.
 [[noreturn]] void BecomeProgram(const RunPlace &place, const RunOptions &options,
-                                const Streams &streams, char *const argv[]) {
+                                const Streams &streams, const char *file, char *const argv[]) {
   if (options.mode == Mode::NoTerminal) {
     // A new session has no controlling terminal, and this one never opens one.
     if (setsid() < 0 || dup2(streams.input[0], 0) < 0 || dup2(streams.output[1], 1) < 0 ||
@@ -470,7 +479,7 @@ bool OpenStreams(const RunPlace &place, const RunOptions &options, Streams &stre
     ChildFail("chdir");
   if (place.account && !DropToNobody(*place.account))
     ChildFail("dropping to nobody");
-  execv(place.program.c_str(), argv);
+  execv(file, argv);
   ChildFail("execv");
 }
 
@@ -520,8 +529,11 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
 // The script, then the program's end: the first step that fails, or an end
 // that does not come, is the run's harness failure.
 void Converse(const RunOptions &options, Session &session, RunResult &result) {
-  const auto timeout = std::chrono::seconds(options.timeoutSeconds);
-  const std::string within = " within " + std::to_string(options.timeoutSeconds) + " s";
+  // An emulated program runs several times slower than a native one: the
+  // net against a hang widens with it.
+  const int seconds = options.timeoutSeconds * (EmulatorWords().empty() ? 1 : 4);
+  const auto timeout = std::chrono::seconds(seconds);
+  const std::string within = " within " + std::to_string(seconds) + " s";
   size_t searchFrom = 0;
   for (const Action &action : options.script) {
     if (!Perform(action, options.mode, session, searchFrom, Clock::now() + timeout)) {
@@ -541,11 +553,70 @@ void Converse(const RunOptions &options, Session &session, RunResult &result) {
     result.harnessFailure = "the program did not end" + within + " after its script";
 }
 
+// The ELF identification and machine of a program file: its first 20 bytes
+// but for the type and the padding.
+std::string MachineOf(const std::string &path) {
+  char header[20] = {};
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return {};
+  const bool whole = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+  close(fd);
+  if (!whole || std::string_view(header, 4) != std::string_view("\177ELF", 4))
+    return {};
+  return std::string(header, 7) + std::string(header + 18, 2);
+}
+
+// A program of the target: of the machine this harness is built for, which
+// the emulator shows it as its own file.
+bool ForTheEmulator(const std::string &path) {
+  static const std::string target = MachineOf("/proc/self/exe");
+  return !EmulatorWords().empty() && !target.empty() && path.find('/') != std::string::npos &&
+         MachineOf(path) == target;
+}
+
 } // namespace
+
+std::vector<std::string> CommandHere(const std::string &program,
+                                     const std::vector<std::string> &argv) {
+  const std::vector<std::string> &emulator = EmulatorWords();
+  if (ForTheEmulator(program)) {
+    std::vector<std::string> command{emulator[0]};
+    command.insert(command.end(), emulator.begin(), emulator.end());
+    command.insert(command.end(), {"-0", argv.empty() ? program : argv[0], program});
+    if (!argv.empty())
+      command.insert(command.end(), argv.begin() + 1, argv.end());
+    return command;
+  }
+  std::vector<std::string> command{program};
+  // Handed already when the command names the emulator (CommandHere's words
+  // given to a shell).
+  bool handed = !emulator.empty() && std::find(argv.begin(), argv.end(), emulator[0]) != argv.end();
+  for (size_t i = 0; i < argv.size(); ++i) {
+    if (i > 0 && !handed && ForTheEmulator(argv[i])) {
+      command.insert(command.end(), emulator.begin(), emulator.end());
+      handed = true;
+    }
+    command.push_back(argv[i]);
+  }
+  return command;
+}
+
+void DropEmulatorLines(std::string &text) {
+  if (EmulatorWords().empty())
+    return;
+  static const std::string start = "qemu: uncaught target signal ";
+  for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+    size_t end = text.find('\n', at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
 
 RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   RunResult result;
-  std::vector<std::string> argvText = place.argv;
+  std::vector<std::string> argvText = CommandHere(place.program, place.argv);
+  const std::string file = argvText.front();
+  argvText.erase(argvText.begin());
   std::vector<char *> argv;
   for (std::string &text : argvText)
     argv.push_back(text.data());
@@ -562,7 +633,7 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
     return result;
   }
   if (pid == 0)
-    BecomeProgram(place, options, streams, argv.data());
+    BecomeProgram(place, options, streams, file.c_str(), argv.data());
 
   Session session(pid, options.mode, streams, result);
   streams.Close(); // the child's ends: the pipes give end of file once the program's close
@@ -570,6 +641,8 @@ RunResult RunProgram(const RunPlace &place, const RunOptions &options) {
   session.Kill();
   if (!session.Drain() && result.harnessFailure.empty())
     result.harnessFailure = "the program's streams were still open 30 s after its end";
+  DropEmulatorLines(result.screen);
+  DropEmulatorLines(result.stderr_);
   if (!result.harnessFailure.empty()) {
     ADD_FAILURE() << result.harnessFailure << "\n  screen: \"" << Printable(result.screen)
                   << "\"\n  stdout: \"" << Printable(result.stdout_) << "\"\n  stderr: \""

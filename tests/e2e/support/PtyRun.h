@@ -195,4 +195,18 @@ struct RunPlace {
 
 RunResult RunProgram(const RunPlace &place, const RunOptions &options);
 
+// The command that runs a program here, the file to execute first and then
+// the whole argv. In a cross build the system cannot start the target's
+// programs by itself: the first word that names one (the program, or a
+// program that another, such as strace, runs) is handed to the emulator,
+// which then shows the program the argv[0] it was given. A command that
+// names the emulator already is left as it is.
+std::vector<std::string> CommandHere(const std::string &program,
+                                     const std::vector<std::string> &argv);
+// Takes out what the emulator adds to a program's standard error when the
+// program ends by a signal that dumps core ("qemu: uncaught target signal 3
+// (Quit) - core dumped", even with no core written), which the program never
+// wrote.
+void DropEmulatorLines(std::string &text);
+
 } // namespace e2e
