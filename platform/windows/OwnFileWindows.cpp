@@ -10,6 +10,7 @@
 #include "platform/ErrorNumbers.h"
 #include "platform/OwnName.h"
 #include "platform/windows/ErrorNumbersWindows.h"
+#include "platform/windows/FileIdWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -28,16 +29,6 @@ HANDLE Handle(const File &file) {
 HANDLE OpenEntry(const std::wstring &name, DWORD access) {
   return CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// The creation time tells a file from one that had its index before, where
-// the file system reuses indexes without a sequence number (wine's, on Linux).
-FileId IdentityFrom(const BY_HANDLE_FILE_INFORMATION &info) {
-  return FileId{info.dwVolumeSerialNumber,
-                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
-                    info.ftCreationTime.dwLowDateTime,
-                0};
 }
 
 // The directory part of a system name, up to its last separator, where the
@@ -261,11 +252,7 @@ void RemoveOwnFile(Output &output) {
 }
 
 bool IdentityOfFile(const File &file, FileId &id) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(Handle(file), &info))
-    return false;
-  id = IdentityFrom(info);
-  return true;
+  return IdentityOfHandle(Handle(file), id);
 }
 
 } // namespace sys
