@@ -2,8 +2,9 @@
 // another program holds without sharing it with readers (another run's output
 // under way among them, which no search yields), and a stored name Windows
 // cannot have. And names mean what they mean to Windows: ".Cpt" is ".cpt",
-// the "\\?\" and "//?/" forms of an argument are found, and a typed name
-// loses its trailing dots and blanks.
+// the "\\?\" and "//?/" forms of an argument are found, a typed name
+// loses its trailing dots and blanks, and marks that reorder a name's text
+// show as "?".
 #include "RunSupport.h"
 #include "WineRun.h"
 
@@ -151,6 +152,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineStoredNameWindowsCannotHave, ConsoleModes(),
                          [](const testing::TestParamInfo<Mode> &mode) {
                            return e2e::ModeName(mode.param);
                          });
+
+// A name whose marks reorder what follows them ("invoice\u202Etxt.exe" reads
+// as "invoiceexe.txt") shows each mark as "?" on the console, and keeps
+// them on disk: in the stored name and in the restored one, which is the
+// user's name as it was.
+TEST(WineReorderingMarks, ShowAsQuestionMarksAndStayInTheNames) {
+  Sandbox sandbox;
+  const std::string key = e2e::SampleString(3000, 9);
+  sandbox.WriteFile("kestrix.exe", key);
+  const std::string marks =
+      "\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa9";
+  const std::string input = "invoice\xe2\x80\xaetxt" + marks + ".exe";
+  const std::string plain = sandbox.WriteFileOfSize(input, 700, 5);
+  for (const Mode mode : {Mode::Terminal, Mode::NoTerminal}) {
+    SCOPED_TRACE(e2e::ModeName(mode));
+    EXPECT_TRUE(WineShows(RunWindows(sandbox, kEncryptor, {input}, RunOptions(mode)), mode,
+                          e2e::Encrypting("invoice?txt??????.exe") + e2e::Progress({100})));
+    const std::string enciphered = "invoice\xe2\x80\xaetxt" + marks + ".cpt";
+    EXPECT_TRUE(
+        e2e::SameBytes(sandbox.ReadFile(enciphered), e2e::EncipheredForm(key, input, plain)));
+    EXPECT_TRUE(WineShows(RunWindows(sandbox, kDecryptor, {enciphered}, RunOptions(mode)), mode,
+                          e2e::Decrypting("invoice?txt??????.cpt") + e2e::Progress({100})));
+    EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$" + input), plain));
+    EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"kestrix.exe", input, enciphered, "$" + input}));
+    e2e::Remove(sandbox, enciphered);
+    e2e::Remove(sandbox, "$" + input);
+  }
+}
 
 // Report.Cpt is an enciphered file's name, whatever the case of its
 // extension: the decryptor restores it, the encryptor leaves it alone.
