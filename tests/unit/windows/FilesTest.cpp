@@ -1,6 +1,7 @@
 // The Windows file services on a real file system (under wine in CI): the
 // directory search's case and order, the same-file test through other
-// spellings, the creation test, long paths and the current directory's form.
+// spellings, the creation test, long paths, locks, the current directory's
+// form.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -289,6 +290,40 @@ TEST_F(WindowsFiles, ReplacingOutputKeepsTheAccessList) {
   bool isProtected = false;
   EXPECT_EQ(aces(path, isProtected), 1);
   EXPECT_TRUE(isProtected);
+}
+
+// Wine keeps byte-range locks between its own processes but lets every read
+// through them; a real Windows refuses a read that reaches a range another
+// handle has locked (LockFileEx), and such a read is a lock violation, which
+// refuses the match rather than ending the run.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(WindowsFiles, ReadIntoALockedRangeIsALockViolation) {
+  Write("dir\\store.pst", std::string(4096, 's'));
+  HANDLE owner =
+      CreateFileW((root_ / "dir" / "store.pst").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(owner, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.Offset = 2048;
+  ASSERT_TRUE(
+      LockFileEx(owner, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1024, 0, &at));
+  sys::File file;
+  ASSERT_EQ(sys::TryOpenExisting(In("dir\\store.pst"), 1, sys::Access::Read, file), 0);
+  char bytes[4096];
+  size_t moved = 0;
+  const int number = sys::TryBlockRead(file, bytes, sizeof bytes, moved);
+  sys::Close(file);
+  UnlockFileEx(owner, 0, 1024, 0, &at);
+  CloseHandle(owner);
+  if (number == 0 && UnderWine())
+    GTEST_SKIP() << "wine lets reads through byte-range locks";
+  EXPECT_EQ(number, sys::kErrorLockViolation);
+  EXPECT_LE(moved, 2048u) << "nothing of the locked range";
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {

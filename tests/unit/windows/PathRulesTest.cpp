@@ -102,6 +102,7 @@ TEST(WindowsErrorNumbers, MapsTheSystemsFailures) {
       {4, 4, "too many open files"},
       {5, 5, "access denied"},
       {32, 32, "sharing violation"},
+      {33, 33, "lock violation"},
       {19, 5, "write protected"},
       {80, 5, "file exists"},
       {6, 6, "invalid handle"},
