@@ -4,7 +4,9 @@
 
 #include <aclapi.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/ErrorNumbers.h"
@@ -52,33 +54,153 @@ std::wstring OwnEntry() {
   return std::wstring(entry.begin(), entry.end()); // ASCII
 }
 
-bool SetDeleteOnClose(HANDLE handle, bool remove) {
+// The classes and flags of Windows 10's disposition and rename records,
+// which older SDK headers name only for newer targets.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionOnClose = 0x8;
+constexpr DWORD kRenameReplace = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// The own file goes at its last close in one of two ways. Asked for at its
+// creation (FILE_FLAG_DELETE_ON_CLOSE), nothing of it can outlive the
+// process, and Windows 10 clears or sets that on-close state again by the
+// extended disposition record. Where that record is unknown (older systems,
+// wine), the file is marked for deletion just after its creation (a pending
+// delete), and the plain disposition record clears or sets that.
+bool SetOnClose(HANDLE handle, bool remove) {
+  DWORD flags = kDispositionOnClose | (remove ? kDispositionDelete : 0);
+  return SetFileInformationByHandle(handle, kDispositionInfoEx, &flags, sizeof flags) != 0;
+}
+
+bool SetPendingDelete(HANDLE handle, bool remove) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = remove ? TRUE : FALSE;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                     sizeof disposition) != 0;
 }
 
+// A file marked the second way shows its pending delete; one marked at its
+// creation does not until its last close.
+bool DeletePending(HANDLE handle) {
+  FILE_STANDARD_INFO standard{};
+  return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+         standard.DeletePending;
+}
+
+// The own file to go at its last close again, however it was marked.
+bool MarkToGo(HANDLE handle) {
+  return SetOnClose(handle, true) || SetPendingDelete(handle, true);
+}
+
+// The own file to stay after its last close. A system that knows no
+// extended record cannot have marked it at its creation.
+bool MarkToStay(HANDLE handle) {
+  if (DeletePending(handle))
+    return SetPendingDelete(handle, false);
+  return SetOnClose(handle, false) || SetPendingDelete(handle, false);
+}
+
 // Renames the own file by its handle: no other opener can come between, and
-// a replaced name's old file is never opened.
+// a replaced name's old file is never opened. A replace asks for the POSIX
+// semantics first, which Windows 10 has on NTFS: a file that another program
+// holds with delete sharing is then replaced too, its holder keeping the
+// old data; elsewhere the plain rename.
+DWORD Rename(HANDLE handle, const std::wstring &target, bool replace) {
+  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(record.data());
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  target.copy(rename->FileName, target.size());
+  if (replace) {
+    const DWORD flags = kRenameReplace | kRenamePosixSemantics;
+    static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof flags);
+    memcpy(record.data(), &flags, sizeof flags);
+    if (SetFileInformationByHandle(handle, kRenameInfoEx, rename,
+                                   static_cast<DWORD>(record.size())))
+      return NO_ERROR;
+    memset(record.data(), 0, sizeof flags);
+  }
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
+  if (SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(record.size())))
+    return NO_ERROR;
+  return GetLastError();
+}
+
+// Gives the own file its name and has it stay. A new name is given while the
+// file is still marked to go where it was marked at its creation: an ending
+// between the two takes the published file with it, and the name is as it
+// was. A replacing file, and one with a pending delete (which takes no new
+// name), is marked to stay first: an ending between the two leaves it
+// complete under its hidden name, the one moment Win32 leaves open.
 DWORD RenameOwnFile(HANDLE handle, const std::string &name, bool replace) {
   std::wstring wide, target;
   if (!SystemName(name, wide) || !AbsoluteSystemName(wide, target))
     return ERROR_INVALID_NAME;
-  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(record.data());
-  rename->ReplaceIfExists = replace ? TRUE : FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  target.copy(rename->FileName, target.size());
-  DWORD error = NO_ERROR;
-  if (!SetDeleteOnClose(handle, false) ||
-      !SetFileInformationByHandle(handle, FileRenameInfo, rename,
-                                  static_cast<DWORD>(record.size()))) {
-    error = GetLastError();
-    SetDeleteOnClose(handle, true);
+  const bool stayFirst = replace || DeletePending(handle);
+  if (stayFirst && !MarkToStay(handle))
+    return GetLastError();
+  DWORD error = Rename(handle, target, replace);
+  if (error != NO_ERROR) {
+    MarkToGo(handle);
+    return error;
   }
-  return error;
+  if (!stayFirst && !MarkToStay(handle)) {
+    // Published, but it would go at its close: the name is given up again.
+    error = GetLastError();
+    return error == NO_ERROR ? ERROR_GEN_FAILURE : error;
+  }
+  return NO_ERROR;
+}
+
+// Whether the volume of the open file keeps the feature (FILE_NAMED_STREAMS,
+// FILE_PERSISTENT_ACLS). Wine's drives keep none.
+bool VolumeKeeps(HANDLE handle, DWORD feature) {
+  DWORD flags = 0;
+  return GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+         (flags & feature) != 0;
+}
+
+// The stream in which Windows marks a file that came from another zone (the
+// Internet): SmartScreen and Office's protected view look for it.
+constexpr wchar_t kZoneStream[] = L":Zone.Identifier";
+
+// The input's mark, if it has one, given to the own file (named `own`), as
+// Windows' own extractors do, so that the data keeps what it is known as.
+// A volume without named streams has no marks to give or take.
+int TryCopyMark(const File &like, HANDLE ownFile, const std::wstring &own) {
+  if (like.handle == kNoHandle || like.standard || !VolumeKeeps(Handle(like), FILE_NAMED_STREAMS) ||
+      !VolumeKeeps(ownFile, FILE_NAMED_STREAMS))
+    return 0;
+  std::vector<wchar_t> path(32768);
+  const DWORD length =
+      GetFinalPathNameByHandleW(Handle(like), path.data(), static_cast<DWORD>(path.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= path.size())
+    return 0;
+  const std::wstring markName = std::wstring(path.data(), length) + kZoneStream;
+  HANDLE mark = CreateFileW(markName.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (mark == INVALID_HANDLE_VALUE)
+    return 0; // no mark
+  // Opened with delete sharing, as the own file's delete-on-close asks of
+  // every later open; its own stream has no other opener.
+  HANDLE copy = CreateFileW((own + kZoneStream).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = copy == INVALID_HANDLE_VALUE ? GetLastError() : NO_ERROR;
+  char bytes[4096];
+  DWORD got = 0;
+  while (error == NO_ERROR && ReadFile(mark, bytes, sizeof bytes, &got, nullptr) && got > 0) {
+    DWORD put = 0;
+    if (!WriteFile(copy, bytes, got, &put, nullptr) || put != got)
+      error = GetLastError() == NO_ERROR ? ERROR_WRITE_FAULT : GetLastError();
+  }
+  CloseHandle(mark);
+  if (copy != INVALID_HANDLE_VALUE)
+    CloseHandle(copy);
+  // An output that came from the Internet does not pass for one that did not.
+  return error == NO_ERROR ? 0 : ErrorNumberFor(error);
 }
 
 bool IsDirectory(const std::string &name) {
@@ -136,53 +258,118 @@ File StandardOutputFile() {
 // The run's own file: a hidden name of its own, shared with no other opener,
 // and marked to go when its last handle closes, so that a crash, a kill, the
 // break or a program that waits on the file leaves nothing of it. Windows
-// files carry no permission bits to take from `like`.
-int TryMakeOwnFile(Output &output, const File &) {
+// files carry no permission bits to take from `like`; its mark of the Web
+// is taken.
+int TryMakeOwnFile(Output &output, const File &like) {
   output.ownName.clear();
   std::wstring wide;
   if (!SystemName(output.name, wide))
     return kErrorInvalidName;
   const std::wstring directory = DirectoryOf(wide);
+  constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+  constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
   DWORD error = ERROR_FILE_EXISTS;
+  bool onClose = true; // until the system shows it cannot clear that again
   for (int tries = 0; tries < kOwnNameTries && error == ERROR_FILE_EXISTS; ++tries) {
     const std::wstring own = directory + OwnEntry();
-    HANDLE handle =
-        CreateFileW(own.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      if (SetDeleteOnClose(handle, true)) {
-        output.file = File{static_cast<NativeHandle>(handle), 1, false};
-        return 0;
-      }
+    HANDLE handle = CreateFileW(own.c_str(), kAccess, 0, nullptr, CREATE_NEW,
+                                kAttributes | (onClose ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
       error = GetLastError();
-      CloseHandle(handle);
-      DeleteFileW(own.c_str());
-      return ErrorNumberFor(error);
+      continue;
     }
-    error = GetLastError();
+    if (onClose && !SetOnClose(handle, true)) {
+      // A delete asked at the creation could not be taken back for the
+      // publication: this file goes at once, and the next is marked after.
+      CloseHandle(handle);
+      onClose = false;
+      --tries;
+      continue;
+    }
+    int number = TryCopyMark(like, handle, own);
+    if (number == 0 && !onClose && !SetPendingDelete(handle, true))
+      number = LastErrorNumber();
+    if (number != 0) {
+      CloseHandle(handle);
+      if (!onClose)
+        DeleteFileW(own.c_str());
+      return number;
+    }
+    output.file = File{static_cast<NativeHandle>(handle), 1, false};
+    return 0;
   }
   return ErrorNumberFor(error);
 }
 
+// An access list that grants this process's user all of the file, and no
+// one else anything, inheriting nothing from the directory.
+int TryGrantOnlyRunner(HANDLE file) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return LastErrorNumber();
+  std::vector<unsigned char> user(256);
+  DWORD needed = 0;
+  bool known = GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                                   &needed) != 0;
+  if (!known && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    user.resize(needed);
+    known = GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                                &needed) != 0;
+  }
+  const DWORD tokenError = known ? NO_ERROR : GetLastError();
+  CloseHandle(token);
+  if (!known)
+    return ErrorNumberFor(tokenError);
+  PSID sid = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+  const DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+  std::vector<unsigned char> list(size);
+  auto *acl = reinterpret_cast<PACL>(list.data());
+  if (!InitializeAcl(acl, size, ACL_REVISION) ||
+      !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid))
+    return LastErrorNumber();
+  const DWORD set = SetSecurityInfo(file, SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, acl, nullptr);
+  return set == ERROR_SUCCESS ? 0 : ErrorNumberFor(set);
+}
+
 // A new file takes its directory's inherited access list; a replacing one
-// takes the old file's, so that it is never open to more users than the old.
-// A file system that keeps no access lists has none to copy.
+// takes the accepted file's, read from that file itself (the entry opened
+// without following a link and checked to be the accepted one), so that it
+// is never open to more users than the old. Where that list cannot be read
+// or given, the output is the runner's alone rather than the directory's. A
+// volume that keeps no access lists (FAT) leaves access to its mount.
 int TryTakeProtections(Output &output, const File &) {
   if (output.creation != Creation::Replace)
+    return 0;
+  const HANDLE own = Handle(output.file);
+  if (!VolumeKeeps(own, FILE_PERSISTENT_ACLS))
     return 0;
   std::wstring wide;
   if (!SystemName(output.name, wide))
     return kErrorInvalidName;
-  HANDLE old = OpenEntry(wide, READ_CONTROL);
+  HANDLE old = OpenEntry(wide, READ_CONTROL | FILE_READ_ATTRIBUTES);
+  const bool readable = old != INVALID_HANDLE_VALUE;
+  if (!readable)
+    old = OpenEntry(wide, FILE_READ_ATTRIBUTES);
   if (old == INVALID_HANDLE_VALUE)
-    return 0;
+    return kErrorFileExists; // gone since it was accepted
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool accepted = GetFileInformationByHandle(old, &info) &&
+                        (info.dwFileAttributes & kNotRegular) == 0 &&
+                        IdentityFrom(info) == output.accepted;
+  if (!accepted) {
+    CloseHandle(old);
+    return kErrorFileExists; // another file under the name meanwhile
+  }
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  DWORD got = GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                              &dacl, nullptr, &descriptor);
+  const DWORD got = readable ? GetSecurityInfo(old, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, &dacl, nullptr, &descriptor)
+                             : ERROR_ACCESS_DENIED;
   CloseHandle(old);
   if (got != ERROR_SUCCESS)
-    return 0;
+    return TryGrantOnlyRunner(own);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(descriptor, &control, &revision);
@@ -190,9 +377,9 @@ int TryTakeProtections(Output &output, const File &) {
       DACL_SECURITY_INFORMATION |
       ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  SetSecurityInfo(Handle(output.file), SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  const DWORD set = SetSecurityInfo(own, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
   LocalFree(descriptor);
-  return 0;
+  return set == ERROR_SUCCESS ? 0 : TryGrantOnlyRunner(own);
 }
 
 // No longer hidden, and written when the input was. Windows has no call that
@@ -247,7 +434,7 @@ int TryNameReplacing(Output &output) {
 
 // The own file goes with its handle.
 void RemoveOwnFile(Output &output) {
-  SetDeleteOnClose(Handle(output.file), true);
+  MarkToGo(Handle(output.file));
   output.ownName.clear();
 }
 

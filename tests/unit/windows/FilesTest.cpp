@@ -1,12 +1,13 @@
 // The Windows file services on a real file system (under wine in CI): the
 // directory search's case and order, the same-file test through other
-// spellings, the creation test, long paths, locks, the current directory's
-// form.
+// spellings, the creation test, long paths, locks, what an output keeps of
+// its input and of the file it replaces, the current directory's form.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,123 @@ TEST_F(WindowsFiles, ReadIntoALockedRangeIsALockViolation) {
     GTEST_SKIP() << "wine lets reads through byte-range locks";
   EXPECT_EQ(number, sys::kErrorLockViolation);
   EXPECT_LE(moved, 2048u) << "nothing of the locked range";
+}
+
+// Whether the volume of the test's directory keeps the feature
+// (FILE_NAMED_STREAMS, FILE_PERSISTENT_ACLS); wine's drives keep neither.
+bool VolumeKeeps(const fs::path &directory, DWORD feature) {
+  HANDLE handle = CreateFileW(directory.wstring().c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD flags = 0;
+  const bool known =
+      handle != INVALID_HANDLE_VALUE &&
+      GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  if (handle != INVALID_HANDLE_VALUE)
+    CloseHandle(handle);
+  return known && (flags & feature) != 0;
+}
+
+// A file downloaded from the Internet carries the mark of the Web in its
+// Zone.Identifier stream; its output carries the same mark, a new one and a
+// replacing one, so that SmartScreen and protected view still apply to it.
+// An input without a mark gives none.
+TEST_F(WindowsFiles, OutputTakesTheInputsMarkOfTheWeb) {
+  if (!VolumeKeeps(root_, FILE_NAMED_STREAMS))
+    GTEST_SKIP() << "this file system keeps no named streams";
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://example.com/a\r\n";
+  Write("dir\\setup.cpt", "enciphered");
+  std::ofstream(root_ / "dir" / "setup.cpt:Zone.Identifier", std::ios::binary) << mark;
+  Write("dir\\local.cpt", "enciphered");
+  Write("dir\\$old.exe", "old");
+  auto markOf = [&](const char *entry) {
+    std::ifstream stream(root_ / "dir" / (std::string(entry) + ":Zone.Identifier"),
+                         std::ios::binary);
+    if (!stream.is_open())
+      return std::string("(none)");
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  };
+  const struct {
+    const char *input, *output;
+    sys::Creation creation;
+    std::string mark;
+  } cases[] = {
+      {"setup.cpt", "$setup.exe", sys::Creation::New, mark},
+      {"setup.cpt", "$old.exe", sys::Creation::Replace, mark},
+      {"local.cpt", "$local.exe", sys::Creation::New, "(none)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    sys::File input = sys::OpenExisting(In(std::string("dir\\") + c.input), 1, sys::Access::Read);
+    sys::Output output;
+    ASSERT_EQ(sys::TryCreateOutput(In(std::string("dir\\") + c.output), c.creation, input, output),
+              0);
+    EXPECT_EQ(sys::BlockWrite(output.file, "plain", 5), 5u);
+    ASSERT_EQ(sys::TryPublishOutput(output, input), 0);
+    sys::Close(input);
+    EXPECT_EQ(markOf(c.output), c.mark);
+  }
+}
+
+// A replaced file whose access list this user may not read (an OWNER RIGHTS
+// entry takes the owner's implied right to read it) gives its replacement
+// no access list of the directory's: the output is the runner's alone.
+TEST_F(WindowsFiles, ReplacementOfAnUnreadableAccessListIsTheRunnersAlone) {
+  if (!VolumeKeeps(root_, FILE_PERSISTENT_ACLS))
+    GTEST_SKIP() << "this file system keeps no access lists";
+  Write("dir\\locked.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "locked.cpt").wstring();
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  // Everything but reading and changing the access list and the owner.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;0x1101FF;;;OW)", SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL ownerRights = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &ownerRights, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, ownerRights, nullptr);
+  LocalFree(wanted);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE probe = CreateFileW(wide.c_str(), READ_CONTROL,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    GTEST_SKIP() << "this user reads every access list (a backup privilege)";
+  }
+
+  sys::Output output;
+  ASSERT_EQ(
+      sys::TryCreateOutput(In("dir\\locked.cpt"), sys::Creation::Replace, sys::File{}, output), 0);
+  EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u);
+  ASSERT_EQ(sys::TryPublishOutput(output, sys::File{}), 0);
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "nothing inherited from the directory";
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  void *ace = nullptr;
+  ASSERT_TRUE(GetAce(dacl, 0, &ace));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<unsigned char> user(512);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), 512, &needed));
+  CloseHandle(token);
+  auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(ace);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&allowed->SidStart),
+                       reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid));
+  LocalFree(descriptor);
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {
