@@ -9,10 +9,11 @@
 #include "front/Blocks.h"
 #include "front/CheckInputFile.h"
 #include "front/MatchFrame.h"
+#include "front/OutputChoice.h"
 #include "front/Progress.h"
-#include "front/ProtectedFiles.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/RunError.h"
 
 namespace kestrix {
 
@@ -21,9 +22,7 @@ namespace {
 // What the run keeps from match to match: the keystream, whose key file is
 // read once, the buffer, so that nothing is allocated per block (each
 // transfer is deciphered where it was read: one buffer in the cache instead
-// of two), and the files it has restored. Two enciphered files of one plain
-// file carry one name (and on Windows "R.TXT" and "r.txt" are one file): the
-// later would replace the earlier's output, so it is refused instead.
+// of two), and the files it has restored, which no later match replaces.
 struct DecryptState {
   KeyStream stream;
   struct Buffers {
@@ -33,42 +32,28 @@ struct DecryptState {
   std::vector<sys::FileId> restored;
 };
 
-bool RestoredInThisRun(const DecryptState &run, const std::string &outputName) {
-  sys::FileId id;
-  return sys::IdentityOf(outputName, id) &&
-         std::find(run.restored.begin(), run.restored.end(), id) != run.restored.end();
-}
-
 // Creates the output under the restored name: made anew, or an existing
-// regular file replaced as before. Anything else under that name, a link,
-// FIFO, device, directory or socket, or a name that designates the input or
-// the key file, refuses the match. A name that changed between the look and
+// regular file replaced as before. Anything else under that name refuses the
+// match (OutputChoice.h); a file this user may not write ends the run, as a
+// file that cannot be emptied does. A name that changed between the look and
 // the creation is looked at once more. False when nothing was created.
 bool CreateRestored(const DecryptState &run, const Match &match, MatchFiles &files,
                     const std::string &outputName) {
+  const OutputContext context{OutputRule::StoredName, ProtectedOf(match, files), run.restored};
+  OutputRefusal refusal = OutputRefusal::None;
   for (int look = 0; look < 2; ++look) {
-    if (WritesOver(outputName, ProtectedFiles{match.inputPath, match.keyName})) {
-      RefuseMatch(match, " would be restored over itself or the key file.");
-      return false;
-    }
-    sys::EntryKind kind = sys::KindOfEntry(outputName);
-    if (kind == sys::EntryKind::Other)
+    const OutputChoice choice = ChooseOutput(outputName, context);
+    if (choice.refusal == OutputRefusal::Unwritable)
+      sys::RunError(choice.error);
+    refusal = choice.refusal;
+    if (refusal == OutputRefusal::None)
+      refusal = CreateOutput(files, choice);
+    if (refusal != OutputRefusal::Taken)
       break;
-    if (kind == sys::EntryKind::RegularFile && RestoredInThisRun(run, outputName)) {
-      RefuseMatch(match, " would be restored over a file this run has restored.");
-      return false;
-    }
-    OutputStart start =
-        CreateOutput(files, outputName,
-                     kind == sys::EntryKind::Missing ? sys::Creation::New : sys::Creation::Replace);
-    if (start == OutputStart::Created)
-      return true;
-    if (start == OutputStart::CannotReplace) {
-      RefuseMatch(match, " was not restored: its output name cannot be replaced.");
-      return false;
-    }
   }
-  RefuseMatch(match, " would be restored over something that is not a regular file.");
+  if (refusal == OutputRefusal::None)
+    return true;
+  RefuseMatch(match, RefusalMessage(OutputRule::StoredName, refusal));
   return false;
 }
 
@@ -96,15 +81,7 @@ size_t ReadNameHeader(const DecryptState &run, const uint8_t *block, size_t n, c
     RefuseMatch(match, kNotEnciphered);
     return 0;
   }
-  // A file made on another system may carry a name this one cannot give a
-  // file (Windows: "a|b", "what?", a control character): that match alone
-  // is refused.
-  const std::string outputName = DecipheredName(storedName);
-  if (!sys::CanNameEntry(outputName)) {
-    RefuseMatch(match, " would be restored under a name this system cannot have.");
-    return 0;
-  }
-  if (!CreateRestored(run, match, files, outputName))
+  if (!CreateRestored(run, match, files, DecipheredName(storedName)))
     return 0;
   return NameHeaderSize(length);
 }
@@ -160,7 +137,7 @@ void DecryptMatch(DecryptState &run, const Match &match) {
     if (stored != count)
       StopOnShortWrite();
   }
-  if (headerDone && PublishOutput(match, files, "restored"))
+  if (headerDone && PublishOutput(match, files, OutputRule::StoredName))
     run.restored.push_back(files.output.id);
   CloseMatch(files);
 }

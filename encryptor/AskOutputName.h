@@ -2,18 +2,9 @@
 
 #include <string>
 
-#include "front/ProtectedFiles.h"
-#include "platform/Output.h"
+#include "front/OutputChoice.h"
 
 namespace kestrix {
-
-// Where the run creates its output, and what it expects to find there.
-struct OutputChoice {
-  std::string name; // the empty name: standard output
-  sys::Creation creation = sys::Creation::New;
-  // Replace: the file the prompt accepted, the only one the run replaces.
-  sys::FileId accepted;
-};
 
 // Asks for another output name when the default one is taken, until the user
 // types one under which a file can be created. Typing the argument itself

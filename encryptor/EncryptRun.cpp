@@ -39,7 +39,7 @@ struct EncryptState {
 bool ChooseOutputName(const std::string &argument, const std::string &defaultOutputName,
                       const ProtectedFiles &protectedFiles, OutputChoice &output) {
   if (sys::KindOfEntry(defaultOutputName) == sys::EntryKind::Missing) {
-    output = {defaultOutputName, sys::Creation::New, {}};
+    output = OutputChoice{defaultOutputName, sys::Creation::New, {}, OutputRefusal::None, 0};
     return false;
   }
   output = AskOutputName(argument, defaultOutputName, protectedFiles);
@@ -64,21 +64,26 @@ void EncryptMatch(EncryptState &run, const Match &match) {
     return CloseMatch(files);
   }
   double percentage = 0;
-  const ProtectedFiles protectedFiles{match.inputPath, match.keyName};
   OutputChoice output;
-  if (ChooseOutputName(match.argument, defaultOutputName, protectedFiles, output) &&
+  if (ChooseOutputName(match.argument, defaultOutputName, ProtectedOf(match, files), output) &&
       !ReopenChangedInput(match, files))
     return;
   StartKey(match, files);
   // The prompt refuses such names; one changed since then is caught here.
-  if (WritesOver(output.name, protectedFiles)) {
-    RefuseMatch(match, " would be enciphered over itself or the key file.");
+  if (WritesOver(output, ProtectedOf(match, files))) {
+    RefuseMatch(match, RefusalMessage(OutputRule::TypedName, OutputRefusal::OverProtected));
     return CloseMatch(files);
   }
   // Another program may have taken a free name since it was looked at, or
   // changed an accepted file: the name is taken, as at the existence test.
-  while (CreateOutput(files, output.name, output.creation, output.accepted) != OutputStart::Created)
-    output = AskOutputName(match.argument, defaultOutputName, protectedFiles);
+  // A name the file system refuses only now refuses the match.
+  for (OutputRefusal refusal; (refusal = CreateOutput(files, output)) != OutputRefusal::None;) {
+    if (refusal == OutputRefusal::ImpossibleName) {
+      RefuseMatch(match, RefusalMessage(OutputRule::TypedName, refusal));
+      return CloseMatch(files);
+    }
+    output = AskOutputName(match.argument, defaultOutputName, ProtectedOf(match, files));
+  }
   ShowMatchLine("Encrypting ", match);
 
   // Blocks as if read one at a time: the name header ahead of the first, the
@@ -113,7 +118,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
     }
     WriteBlock(files, start, static_cast<size_t>(transfer + at - start));
   }
-  PublishOutput(match, files, "encrypted");
+  PublishOutput(match, files, OutputRule::TypedName);
   CloseMatch(files);
 }
 

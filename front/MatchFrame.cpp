@@ -86,33 +86,36 @@ void StartKey(const Match &match, MatchFiles &files) {
     StopOnEmptyKey(match.keyPath);
 }
 
-OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
-                         const sys::FileId &expected, sys::SourcePlace where) {
-  // Standard output carries the run's data from here on: a report there would
-  // land in the middle of it.
-  if (outputName.empty())
-    sys::SendRunErrorsToConsole();
-  int number = sys::TryCreateOutput(outputName, creation, files.input, files.output, expected);
-  if (number == sys::kErrorFileExists)
-    return OutputStart::Taken;
-  if (number == sys::kErrorCannotReplace)
-    return OutputStart::CannotReplace;
-  if (number != 0)
-    sys::RunError(number, where);
-  return OutputStart::Created;
+ProtectedFiles ProtectedOf(const Match &match, const MatchFiles &files) {
+  return ProtectedFiles{match.inputPath, match.keyName, files.inputStamp.id, files.stream.stamp.id};
 }
 
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done,
-                   sys::SourcePlace where) {
-  int number = sys::TryPublishOutput(files.output, files.input);
+OutputRefusal CreateOutput(MatchFiles &files, const OutputChoice &choice, sys::SourcePlace where) {
+  // Standard output carries the run's data from here on: a report there would
+  // land in the middle of it.
+  if (choice.name.empty())
+    sys::SendRunErrorsToConsole();
+  const int number = sys::TryCreateOutput(choice.name, choice.creation, files.input, files.output,
+                                          choice.accepted);
+  const OutputRefusal refusal = RefusalOfError(number);
+  if (number != 0 && refusal == OutputRefusal::None)
+    sys::RunError(number, where);
+  return refusal;
+}
+
+bool PublishOutput(const Match &match, MatchFiles &files, OutputRule rule, sys::SourcePlace where) {
+  const int number = sys::TryPublishOutput(files.output, files.input);
   if (number == 0)
     return true;
-  if (number != sys::kErrorFileExists && number != sys::kErrorCannotReplace)
+  const OutputRefusal refusal = RefusalOfError(number);
+  if (refusal == OutputRefusal::None)
     sys::RunError(number, where);
   // After the progress line, on a line of its own.
-  sys::ConsoleWrite("\n" + sys::ShownName(match.foundName) + " was not " + std::string(done) +
-                    (number == sys::kErrorFileExists ? ": its output name was taken meanwhile.\n"
-                                                     : ": its output name cannot be replaced.\n"));
+  std::string line(1, '\n');
+  line.append(sys::ShownName(match.foundName))
+      .append(RefusalMessage(rule, refusal))
+      .push_back('\n');
+  sys::ConsoleWrite(line);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cipher/KeyStream.h"
+#include "front/OutputChoice.h"
 #include "front/Program.h"
 #include "platform/DirSearch.h"
 #include "platform/File.h"
@@ -69,31 +70,28 @@ bool ReopenChangedInput(const Match &match, MatchFiles &files);
 // its message, before any output exists.
 void StartKey(const Match &match, MatchFiles &files);
 
-// How the output's creation went.
-enum class OutputStart {
-  Created,
-  Taken,         // the name no longer holds what `creation` expects
-  CannotReplace, // the system would not let this user replace the file there
-};
+// The files the match's output must never be written over, as the match
+// now has them open.
+ProtectedFiles ProtectedOf(const Match &match, const MatchFiles &files);
 
-// Creates the output for its name (the empty name: standard output), with the
-// input's permission bits at most, as sys::TryCreateOutput does: it grows in a
-// file of the run's own, and the name keeps what it holds until PublishOutput.
-// Anything but Created leaves nothing created; each run decides what then.
-// Any other failure ends the program with the report at the caller's place.
-// With `expected`, a replaced name must still hold that file (TryCreateOutput).
-OutputStart CreateOutput(MatchFiles &files, const std::string &outputName, sys::Creation creation,
-                         const sys::FileId &expected = {},
-                         sys::SourcePlace where = sys::SourcePlace::Current());
+// Creates the output for the choice (the empty name: standard output), with
+// the input's permission bits at most, as sys::TryCreateOutput does: it grows
+// in a file of the run's own, and the name keeps what it holds until
+// PublishOutput. A replaced name must still hold the file the choice
+// accepted. None when created; otherwise the refusal (Taken, CannotReplace,
+// ImpossibleName), with nothing created; each run decides what then. Any
+// other failure ends the program with the report at the caller's place.
+OutputRefusal CreateOutput(MatchFiles &files, const OutputChoice &choice,
+                           sys::SourcePlace where = sys::SourcePlace::Current());
 
 // Gives the complete output the input's modification time and then its name.
 // False when the name no longer takes it (another program took a free name
-// meanwhile, or put anything but the accepted file under a replaced one) or
-// the system refuses to replace it now: the output is dropped, what stands
-// under the name is left whole, and the match is refused on a line of its
-// own: the found name, " was not ", the `done` word ("encrypted") and why.
+// meanwhile, or put anything but the accepted file under a replaced one), the
+// system refuses to replace it now, or the file system refuses the name: the
+// output is dropped, what stands under the name is left whole, and the match
+// is refused on a line of its own with the program's message for it.
 // Any other failure ends the program with the report at the caller's place.
-bool PublishOutput(const Match &match, MatchFiles &files, std::string_view done,
+bool PublishOutput(const Match &match, MatchFiles &files, OutputRule rule,
                    sys::SourcePlace where = sys::SourcePlace::Current());
 
 // A line end, then the action ("Encrypting ") and the found name on a line.

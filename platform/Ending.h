@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/OutputTypes.h"
 
 namespace sys {
 
@@ -41,10 +42,11 @@ struct ProgramEnded {
 // in a file of the run's own and nothing stands under its name until it is
 // complete, so discarding it removes only what the run itself made.
 //
-// The unpublished own file of the output: its hidden name, or empty where it
-// has none (the system removes such a file when the program ends, however it
-// ends). Called with the ends held, as the file is made.
-void MarkOutputUnderWay(const std::string &ownName, const File &file);
+// The unpublished own file of the output: its file, its directory and its
+// hidden name there, or none where it has no name (the system removes such a
+// file when the program ends, however it ends). Called with the ends held, as
+// the file is made.
+void MarkOutputUnderWay(const Output &output);
 // The output is published or discarded.
 void UnmarkOutputUnderWay();
 

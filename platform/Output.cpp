@@ -8,12 +8,15 @@ namespace sys {
 
 namespace {
 
-// Closes the own file; its handle is gone from the output whatever the close says.
+// Closes the own file and the output's directory; both handles are gone from
+// the output whatever the close says.
 int CloseOwnFile(Output &output) {
   const NativeHandle handle = output.file.handle;
   const bool standard = output.file.standard;
   output.file = File{};
-  return standard || handle == kNoHandle ? 0 : CloseNative(handle);
+  const int closed = standard || handle == kNoHandle ? 0 : CloseNative(handle);
+  CloseOutputDirectory(output);
+  return closed;
 }
 
 // Whether the name holds what an output of this creation may take.
@@ -23,6 +26,17 @@ int ExpectedThere(const NameState &state, Creation creation) {
   if (state.kind != EntryKind::RegularFile)
     return kErrorFileExists;
   return state.replaceRefusal;
+}
+
+// The own file made and marked as one step: an ending between the two would
+// leave a hidden file behind, so it waits until the file is marked.
+int MakeMarkedOwnFile(Output &output, const File &like) {
+  HoldEndingSignals();
+  int number = TryMakeOwnFile(output, like);
+  if (number == 0)
+    MarkOutputUnderWay(output);
+  ReleaseEndingSignals();
+  return number;
 }
 
 } // namespace
@@ -36,23 +50,25 @@ int TryCreateOutput(const std::string &name, Creation creation, const File &like
     output.file = StandardOutputFile();
     return 0;
   }
-  NameState state;
   // A name that cannot be fails here, before anything is written.
-  if (int number = LookAtName(name, state); number != 0)
+  if (int number = TryOpenOutputDirectory(output); number != 0)
     return number;
-  if (int number = ExpectedThere(state, creation); number != 0)
-    return number;
-  if (creation == Creation::Replace && expected.index != 0 && !(state.id == expected))
-    return kErrorFileExists;
-  output.accepted = state.id;
-  // An ending between the creation and the mark would leave a hidden file
-  // behind: it waits until the file is marked.
-  HoldEndingSignals();
-  int number = TryMakeOwnFile(output, like);
+  NameState state;
+  int number = LookAtEntry(output, state);
   if (number == 0)
-    MarkOutputUnderWay(output.ownName, output.file);
-  ReleaseEndingSignals();
-  if (number == 0 && creation == Creation::Replace) {
+    number = ExpectedThere(state, creation);
+  if (number == 0 && creation == Creation::Replace && expected.index != 0 &&
+      !(state.id == expected))
+    number = kErrorFileExists;
+  if (number == 0) {
+    output.accepted = state.id;
+    number = MakeMarkedOwnFile(output, like);
+  }
+  if (number != 0) {
+    CloseOutputDirectory(output);
+    return number;
+  }
+  if (creation == Creation::Replace) {
     number = TryTakeProtections(output, like);
     // The protections' failure is the one to report, not the close's after it.
     if (number != 0)
@@ -81,8 +97,10 @@ int TryPublishOutput(Output &output, const File &like) {
 }
 
 int DiscardOutput(Output &output) {
-  if (output.file.handle == kNoHandle && !output.file.standard)
+  if (output.file.handle == kNoHandle && !output.file.standard) {
+    CloseOutputDirectory(output);
     return 0;
+  }
   if (!output.file.standard) {
     HoldEndingSignals();
     RemoveOwnFile(output);
@@ -101,25 +119,29 @@ int CreationTest(const std::string &name, FileId &accepted) {
   accepted = FileId{};
   if (name.empty())
     return 0;
-  NameState state;
-  if (int number = LookAtName(name, state); number != 0)
-    return number;
-  accepted = state.id;
-  if (state.kind == EntryKind::Other)
-    return kErrorFileExists;
-  if (state.kind == EntryKind::RegularFile && state.replaceRefusal != 0)
-    return state.replaceRefusal;
-  // The probe is a file of the run's own, made and removed as one step: no
-  // ending leaves it behind, and the name itself is never touched.
   Output probe;
   probe.name = name;
-  HoldEndingSignals();
-  int number = TryMakeOwnFile(probe, File{});
+  if (int number = TryOpenOutputDirectory(probe); number != 0)
+    return number;
+  NameState state;
+  int number = LookAtEntry(probe, state);
+  accepted = state.id;
+  if (number == 0 && state.kind == EntryKind::Other)
+    number = kErrorFileExists;
+  if (number == 0 && state.kind == EntryKind::RegularFile)
+    number = state.replaceRefusal;
+  // The probe is a file of the run's own, made and removed as one step: no
+  // ending leaves it behind, and the name itself is never touched.
   if (number == 0) {
-    RemoveOwnFile(probe);
-    CloseOwnFile(probe);
+    HoldEndingSignals();
+    number = TryMakeOwnFile(probe, File{});
+    if (number == 0) {
+      RemoveOwnFile(probe);
+      (void)CloseOwnFile(probe);
+    }
+    ReleaseEndingSignals();
   }
-  ReleaseEndingSignals();
+  CloseOutputDirectory(probe);
   return number;
 }
 

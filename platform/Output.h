@@ -11,28 +11,9 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/OutputTypes.h"
 
 namespace sys {
-
-// What an output expects to find under its name.
-enum class Creation {
-  New,     // no entry: the name is taken only if it is still free when published
-  Replace, // a regular file, whose entry is replaced when published
-};
-
-// An output under way.
-struct Output {
-  File file;
-  std::string name; // where it is published; empty: standard output
-  Creation creation = Creation::New;
-  // The hidden name of the unpublished file, where the system gives it one.
-  std::string ownName;
-  // Replace: the file that was under the name at the creation, the only one
-  // the publication replaces.
-  FileId accepted;
-  // Once published: the identity of the file under the name.
-  FileId id;
-};
 
 // Makes the output's own file, to be written whole and then published under
 // `name` (the empty name: standard output). A new output takes at most the
@@ -44,7 +25,8 @@ struct Output {
 // another file than `expected` where that is given (the file a prompt
 // accepted; an identity of zeros takes whatever file is there).
 // kErrorCannotReplace when the system would not let this user replace the
-// file there. Any other failure (the directory refuses new files) is its
+// file there; kErrorInvalidName for a name the file system cannot have.
+// Any other failure (the directory refuses new files) is its
 // error number. Until published or discarded, an ending removes the own file.
 [[nodiscard]] int TryCreateOutput(const std::string &name, Creation creation, const File &like,
                                   Output &output, const FileId &expected = {});
@@ -55,7 +37,8 @@ struct Output {
 // holds the accepted file, by replacing its entry, so that no file under it is
 // opened or changed. kErrorFileExists when the name no longer takes it (taken
 // since it was free; anything but the accepted file since it was accepted),
-// kErrorCannotReplace when the system refuses to replace it now: the own file
+// kErrorCannotReplace when the system refuses to replace it now,
+// kErrorInvalidName when the file system refuses the name: the own file
 // is discarded and what stands under the name is left whole. The own file is
 // closed either way; a published file leaves its identity in the output.
 [[nodiscard]] int TryPublishOutput(Output &output, const File &like);

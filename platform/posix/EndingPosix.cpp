@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 // always fits.
 char gOwnName[PATH_MAX];
 int gOwnHandle = -1;
+int gOwnDirectory = AT_FDCWD;
 volatile sig_atomic_t gOutputMarked = 0;
 sigset_t gHeldFrom; // the signal mask before the outermost HoldEndingSignals
 int gHoldDepth = 0;
@@ -124,13 +126,14 @@ void PlatformExit(int status) {
 #endif
 }
 
-void MarkOutputUnderWay(const std::string &ownName, const File &file) {
+void MarkOutputUnderWay(const Output &output) {
   gOutputMarked = 0;
-  if (ownName.size() >= sizeof gOwnName)
+  if (output.ownName.size() >= sizeof gOwnName)
     return;
-  ownName.copy(gOwnName, ownName.size());
-  gOwnName[ownName.size()] = '\0';
-  gOwnHandle = file.handle;
+  output.ownName.copy(gOwnName, output.ownName.size());
+  gOwnName[output.ownName.size()] = '\0';
+  gOwnHandle = output.file.handle;
+  gOwnDirectory = output.directory == kNoHandle ? AT_FDCWD : output.directory;
   // The name is whole before a handler may see the mark.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gOutputMarked = 1;
@@ -142,16 +145,19 @@ void UnmarkOutputUnderWay() {
 
 // A file without a name goes with the program's last descriptor of it. A
 // hidden name is removed only while it still names the file this run made:
-// whatever another program has put there instead stays.
+// whatever another program has put there instead stays. A name that cannot
+// be removed (a directory made append-only meanwhile) keeps an empty file,
+// never the output's data.
 void DiscardOutputUnderWay() {
   if (!gOutputMarked)
     return;
   gOutputMarked = 0;
   struct stat named {
   }, own{};
-  if (gOwnName[0] != '\0' && lstat(gOwnName, &named) == 0 && fstat(gOwnHandle, &own) == 0 &&
-      named.st_dev == own.st_dev && named.st_ino == own.st_ino)
-    unlink(gOwnName);
+  if (gOwnName[0] != '\0' && fstatat(gOwnDirectory, gOwnName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      fstat(gOwnHandle, &own) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino &&
+      unlinkat(gOwnDirectory, gOwnName, 0) != 0)
+    ftruncate(gOwnHandle, 0);
 }
 
 // Every signal that can be blocked: those the program ends on are among them,

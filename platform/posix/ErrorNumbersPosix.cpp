@@ -33,6 +33,7 @@ int ErrorNumberFor(int errnoValue, MissingPart missing) {
     return kErrorInvalidHandle;
   case ENAMETOOLONG:
   case EINVAL:
+  case EILSEQ: // a name the file system cannot store
     return kErrorInvalidName;
   case ENOSPC:
   case EFBIG:

@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
+#include <sys/sysmacros.h>
 #endif
 
 #include "platform/FileSystem.h"
@@ -74,19 +74,44 @@ inline bool IdentityOfDescriptor(int fd, FileId &id) {
   return true;
 }
 
+// The marks that keep a file's entry, or every entry of a directory, from
+// being renamed or removed, where the system keeps them (Linux's inode
+// flags, which chattr sets). The kernel stores an int here too.
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+inline constexpr int kAppendOnlyFlag = FS_APPEND_FL;
+inline constexpr int kImmutableFlag = FS_IMMUTABLE_FL;
+inline bool InodeFlags(int fd, int &flags) {
+  return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+}
+#else
+inline constexpr int kAppendOnlyFlag = 0;
+inline constexpr int kImmutableFlag = 0;
+inline bool InodeFlags(int, int &) {
+  return false;
+}
+#endif
+
 // A regular file's generation, which only an open file tells, added to the
-// identity its name gave: the file is opened for reading only (with the
-// extra flags, such as O_NOFOLLOW) and closed again, and taken only while it
-// still is the file the name gave. A file this user may not read is known
-// without it.
-inline void AddGenerationByName(const char *name, int extraFlags, FileId &id) {
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+// identity its name (relative to dirfd) gave: the file is opened for reading
+// only (with the extra flags, such as O_NOFOLLOW) and closed again, and taken
+// only while it still is the file the name gave; so are its inode flags,
+// where asked for. A file this user may not read is known without them.
+inline void AddGenerationAt(int dirfd, const char *name, int extraFlags, FileId &id,
+                            int *inodeFlags = nullptr) {
+  int fd = openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
   if (fd < 0)
     return;
   FileId opened;
-  if (IdentityOfDescriptor(fd, opened) && opened == id)
+  if (IdentityOfDescriptor(fd, opened) && opened == id) {
     id = opened;
+    if (inodeFlags != nullptr && !InodeFlags(fd, *inodeFlags))
+      *inodeFlags = 0;
+  }
   close(fd);
+}
+
+inline void AddGenerationByName(const char *name, int extraFlags, FileId &id) {
+  AddGenerationAt(AT_FDCWD, name, extraFlags, id);
 }
 
 } // namespace sys

@@ -31,6 +31,7 @@
 
 #include "platform/ErrorNumbers.h"
 #include "platform/OwnName.h"
+#include "platform/PathSplit.h"
 #include "platform/posix/ErrorNumbersPosix.h"
 #include "platform/posix/FileIdPosix.h"
 
@@ -41,15 +42,14 @@ namespace {
 // Never a terminal taken as the controlling one, never the target of a final link.
 constexpr int kOutputFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-// The directory that holds the name, where its own file is made: both then
-// lie on one file system, and the name is taken by a link or a rename.
-std::string DirectoryOf(const std::string &name) {
-  size_t slash = name.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+bool HoldsNul(const std::string &name) {
+  return name.find('\0') != std::string::npos;
 }
 
-std::string JoinedTo(const std::string &directory, const std::string &entry) {
-  return directory == "." ? entry : directory + entry;
+// The directory part of a name, as a name of its own: "." for a bare name.
+std::string DirectoryPath(const std::string &name) {
+  const std::string directory = SplitPathAt(name, "/").directory;
+  return directory.empty() ? std::string(".") : directory;
 }
 
 // 64 random bits, or where the system gives none, bits no other run at this
@@ -67,46 +67,32 @@ uint64_t OwnNameBits() {
          (static_cast<uint64_t>(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
 }
 
-std::string HiddenName(const std::string &name) {
-  return JoinedTo(DirectoryOf(name), OwnOutputEntry(OwnNameBits()));
+// The identity of an entry of the output's directory, never through a link.
+bool EntryIdentity(const Output &output, const std::string &entry, FileId &id) {
+  mode_t mode = 0;
+  return StatIdentity(output.directory, entry.c_str(), AT_SYMLINK_NOFOLLOW, id, mode);
 }
 
-bool EntryIdentity(const std::string &name, FileId &id, mode_t &mode) {
-  return StatIdentity(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW, id, mode);
-}
-
-// The same, with a regular file's generation, never through a link.
-bool FileIdentity(const std::string &name, FileId &id, mode_t &mode) {
-  if (!EntryIdentity(name, id, mode))
-    return false;
-  if (S_ISREG(mode))
-    AddGenerationByName(name.c_str(), O_NOFOLLOW, id);
-  return true;
+// Whether the entry of the output's directory names the run's own file.
+bool EntryHoldsOwn(const Output &output, const std::string &entry) {
+  FileId named, own;
+  return !entry.empty() && EntryIdentity(output, entry, named) &&
+         IdentityOfDescriptor(output.file.handle, own) && named == own;
 }
 
 // Whether the hidden name still names the run's own file: another program may
 // have put a file of its own there, which is never published or removed.
 bool HiddenHoldsOwn(const Output &output) {
-  FileId named, own;
-  mode_t mode = 0;
-  return !output.ownName.empty() && EntryIdentity(output.ownName, named, mode) &&
-         IdentityOfDescriptor(output.file.handle, own) && named == own;
-}
-
-// Whether the output's name now names the run's own file.
-bool NameHoldsOwn(const Output &output) {
-  FileId named, own;
-  mode_t mode = 0;
-  return EntryIdentity(output.name, named, mode) && IdentityOfDescriptor(output.file.handle, own) &&
-         named == own;
+  return EntryHoldsOwn(output, output.ownName);
 }
 
 // The own file under a hidden name of its own, made with O_EXCL: never an
 // entry that was there before, never through a link.
 int CreateHidden(Output &output, mode_t mode) {
   for (int tries = 0; tries < kOwnNameTries; ++tries) {
-    output.ownName = HiddenName(output.name);
-    int fd = open(output.ownName.c_str(), kOutputFlags | O_CREAT | O_EXCL, mode);
+    output.ownName = OwnOutputEntry(OwnNameBits());
+    int fd =
+        openat(output.directory, output.ownName.c_str(), kOutputFlags | O_CREAT | O_EXCL, mode);
     if (fd >= 0) {
       output.file = File{fd, 1, false};
       return 0;
@@ -114,23 +100,23 @@ int CreateHidden(Output &output, mode_t mode) {
     if (errno != EEXIST)
       break;
   }
-  int number = ErrorNumberForName(errno, output.ownName);
+  int number = ErrorNumberForName(errno, output.name);
   output.ownName.clear();
   return number;
 }
 
 #if KESTRIX_LINUX_FILES
-// Gives a file without a name the name, which must be free.
-int LinkUnnamed(int fd, const std::string &name) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+// Gives a file without a name an entry of the output's directory, which must be free.
+int LinkUnnamed(const Output &output, const std::string &entry) {
+  const std::string path = "/proc/self/fd/" + std::to_string(output.file.handle);
+  return linkat(AT_FDCWD, path.c_str(), output.directory, entry.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // A file without a name takes a hidden one, to be renamed by.
 int LinkUnderHiddenName(Output &output) {
   for (int tries = 0; tries < kOwnNameTries; ++tries) {
-    std::string hidden = HiddenName(output.name);
-    if (LinkUnnamed(output.file.handle, hidden) == 0) {
+    std::string hidden = OwnOutputEntry(OwnNameBits());
+    if (LinkUnnamed(output, hidden) == 0) {
       output.ownName = hidden;
       return 0;
     }
@@ -141,14 +127,37 @@ int LinkUnderHiddenName(Output &output) {
 }
 #endif
 
+// Whether a call failed only because the file system lacks it: FAT and
+// exFAT have no hard links, and FUSE and older kernels no rename flags.
+bool Unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+bool NoHardLinks(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+// A mode or owner a file system does not keep (FAT, exFAT): its mount's
+// options decide who may do what with every file on it.
+bool KeepsNoProtections(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// A name the file system refuses (NTFS: "a:b", FAT: a trailing blank):
+// kErrorInvalidName, so that the run refuses that one match.
+int NameFailure(int error, const std::string &name) {
+  return error == EINVAL || error == EILSEQ || error == ENAMETOOLONG
+             ? kErrorInvalidName
+             : ErrorNumberForName(error, name);
+}
+
 // A free name's failure: taken (a directory put there counts), or the error.
 int NewNameFailure(int error, const std::string &name) {
   return error == EEXIST || error == EISDIR || error == ENOTEMPTY ? kErrorFileExists
-                                                                  : ErrorNumberForName(error, name);
+                                                                  : NameFailure(error, name);
 }
 
 // A replaced name's failure: gone or no longer a file; refused by the system
-// (a sticky directory, the entry in use); or the error.
+// (a sticky directory, an append-only or immutable mark, the entry in use);
+// or the error.
 int ReplaceFailure(int error, const std::string &name) {
   switch (error) {
   case ENOENT:
@@ -162,84 +171,220 @@ int ReplaceFailure(int error, const std::string &name) {
   case EBUSY:
     return kErrorCannotReplace;
   default:
-    return ErrorNumberForName(error, name);
+    return NameFailure(error, name);
   }
 }
 
-#if KESTRIX_LINUX_FILES
-// The access ACL of the file under the name: true with it (empty when the
-// file has none), false when one may stand but cannot be read.
-bool AccessAclOf(const std::string &name, std::vector<char> &acl) {
-  acl.clear();
-  ssize_t size = lgetxattr(name.c_str(), "system.posix_acl_access", nullptr, 0);
-  if (size < 0)
-    return errno == ENODATA || errno == ENOTSUP;
-  acl.resize(static_cast<size_t>(size));
-  size = lgetxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size());
-  if (size < 0)
-    return false;
-  acl.resize(static_cast<size_t>(size));
-  return true;
+// Whether the open directory or file is marked append-only or immutable:
+// then no entry in it, or no entry of it, can be renamed or removed. False
+// where the file system keeps no such marks.
+bool MarkedUnchangeable(int fd) {
+  int flags = 0;
+  return InodeFlags(fd, flags) && (flags & (kAppendOnlyFlag | kImmutableFlag)) != 0;
 }
 
-// The "user." attributes of the file under the name, copied where they can be
-// read; they grant no access, so one that cannot be copied is left out.
-void CopyUserAttributes(const std::string &name, int fd) {
-  ssize_t size = llistxattr(name.c_str(), nullptr, 0);
-  if (size <= 0)
-    return;
-  std::vector<char> names(static_cast<size_t>(size));
-  size = llistxattr(name.c_str(), names.data(), names.size());
-  std::vector<char> value;
-  for (ssize_t at = 0; at < size;) {
-    const std::string attribute(names.data() + at);
-    at += static_cast<ssize_t>(attribute.size()) + 1;
-    if (attribute.rfind("user.", 0) != 0)
-      continue;
-    ssize_t length = lgetxattr(name.c_str(), attribute.c_str(), nullptr, 0);
-    if (length < 0)
-      continue;
-    value.resize(static_cast<size_t>(length));
-    length = lgetxattr(name.c_str(), attribute.c_str(), value.data(), value.size());
-    if (length >= 0)
-      fsetxattr(fd, attribute.c_str(), value.data(), static_cast<size_t>(length), 0);
-  }
-}
-#endif
-
-} // namespace
-
-int LookAtName(const std::string &name, NameState &state) {
+// What stands under `entry` of `dirfd`; `directory` is that directory opened
+// (its marks and its owner), or -1 where the look goes by the whole name.
+int LookAt(int dirfd, const char *entry, int directory, const std::string &name, NameState &state) {
   state = NameState{};
-  if (name.find('\0') != std::string::npos)
-    return kErrorInvalidName;
   mode_t mode = 0;
-  if (!FileIdentity(name, state.id, mode)) {
+  if (!StatIdentity(dirfd, entry, AT_SYMLINK_NOFOLLOW, state.id, mode)) {
     state.id = FileId{};
     // Free; a missing directory is the own file's failure to tell.
-    return errno == ENOENT ? 0 : ErrorNumberForName(errno, name);
+    return errno == ENOENT ? 0 : NameFailure(errno, name);
   }
   if (!S_ISREG(mode)) {
     state.kind = EntryKind::Other;
     return 0;
   }
   state.kind = EntryKind::RegularFile;
+  // A file marked append-only or immutable keeps its entry, whoever asks.
+  int flags = 0;
+  AddGenerationAt(dirfd, entry, O_NOFOLLOW, state.id, &flags);
+  if ((flags & (kAppendOnlyFlag | kImmutableFlag)) != 0 ||
+      (directory >= 0 && MarkedUnchangeable(directory))) {
+    state.replaceRefusal = kErrorCannotReplace;
+    return 0;
+  }
   // A file this user may not write is not replaced, as it could not be
   // emptied either.
-  if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (faccessat(dirfd, entry, W_OK, AT_EACCESS) != 0) {
     state.replaceRefusal = ErrorNumberForName(errno, name);
     return 0;
   }
   // In a sticky directory only the file's owner, the directory's owner and a
   // privileged user may replace its entry.
-  struct stat directory {
+  struct stat parent {
   }, file{};
   const uid_t user = geteuid();
-  if (user != 0 && stat(DirectoryOf(name).c_str(), &directory) == 0 &&
-      (directory.st_mode & S_ISVTX) != 0 && lstat(name.c_str(), &file) == 0 &&
-      file.st_uid != user && directory.st_uid != user)
+  if (user != 0 &&
+      (directory >= 0 ? fstat(directory, &parent) : stat(DirectoryPath(name).c_str(), &parent)) ==
+          0 &&
+      (parent.st_mode & S_ISVTX) != 0 && fstatat(dirfd, entry, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+      file.st_uid != user && parent.st_uid != user)
     state.replaceRefusal = kErrorCannotReplace;
   return 0;
+}
+
+// The accepted file, opened to read its protections from: never through a
+// link, for reading where this user may (its attributes through the
+// descriptor), else only to name it (Linux's O_PATH, its attributes through
+// /proc). -1 when nothing can be opened there.
+struct AcceptedFile {
+  int fd = -1;
+  bool pathOnly = false;
+};
+
+AcceptedFile OpenAccepted(const Output &output) {
+  AcceptedFile file;
+  file.fd = openat(output.directory, output.entry.c_str(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#if defined(O_PATH)
+  if (file.fd < 0 && errno == EACCES) {
+    file.fd = openat(output.directory, output.entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    file.pathOnly = true;
+  }
+#endif
+  return file;
+}
+
+#if KESTRIX_LINUX_FILES
+std::string ProcPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+ssize_t GetAttribute(const AcceptedFile &file, const char *attribute, void *value, size_t size) {
+  if (!file.pathOnly)
+    return fgetxattr(file.fd, attribute, value, size);
+  return getxattr(ProcPath(file.fd).c_str(), attribute, value, size);
+}
+
+ssize_t ListAttributes(const AcceptedFile &file, char *names, size_t size) {
+  if (!file.pathOnly)
+    return flistxattr(file.fd, names, size);
+  return listxattr(ProcPath(file.fd).c_str(), names, size);
+}
+
+// The file's access ACL: true with it (empty when the file has none), false
+// when one may stand but cannot be read.
+bool AccessAclOf(const AcceptedFile &file, std::vector<char> &acl) {
+  acl.clear();
+  ssize_t size = GetAttribute(file, "system.posix_acl_access", nullptr, 0);
+  if (size < 0)
+    return errno == ENODATA || errno == ENOTSUP;
+  acl.resize(static_cast<size_t>(size));
+  size = GetAttribute(file, "system.posix_acl_access", acl.data(), acl.size());
+  if (size < 0)
+    return false;
+  acl.resize(static_cast<size_t>(size));
+  return true;
+}
+
+// The file's "user." attributes, copied where they can be read; they grant
+// no access, so one that cannot be copied is left out.
+void CopyUserAttributes(const AcceptedFile &file, int fd) {
+  ssize_t size = ListAttributes(file, nullptr, 0);
+  if (size <= 0)
+    return;
+  std::vector<char> names(static_cast<size_t>(size));
+  size = ListAttributes(file, names.data(), names.size());
+  std::vector<char> value;
+  for (ssize_t at = 0; at < size;) {
+    const std::string attribute(names.data() + at);
+    at += static_cast<ssize_t>(attribute.size()) + 1;
+    if (attribute.rfind("user.", 0) != 0)
+      continue;
+    ssize_t length = GetAttribute(file, attribute.c_str(), nullptr, 0);
+    if (length < 0)
+      continue;
+    value.resize(static_cast<size_t>(length));
+    length = GetAttribute(file, attribute.c_str(), value.data(), value.size());
+    if (length >= 0)
+      fsetxattr(fd, attribute.c_str(), value.data(), static_cast<size_t>(length), 0);
+  }
+}
+#endif
+
+// The protections of the accepted file, open as `old`, given to the own file.
+int GiveProtections(Output &output, const AcceptedFile &old, const File &like) {
+  const int fd = output.file.handle;
+  struct stat accepted {
+  }, own{}, source{};
+  if (fstat(old.fd, &accepted) != 0 || fstat(fd, &own) != 0)
+    return ErrorNumberForName(errno, output.name);
+  mode_t mode = accepted.st_mode & 0777;
+  if (like.handle != kNoHandle && fstat(like.handle, &source) == 0)
+    mode &= source.st_mode;
+  // The owner and group where this user may give them (root: both; a user:
+  // a group of theirs); a class whose holder cannot be kept gets no access.
+  if ((own.st_uid != accepted.st_uid || own.st_gid != accepted.st_gid) &&
+      fchown(fd, accepted.st_uid, accepted.st_gid) != 0) {
+    if (own.st_gid != accepted.st_gid && fchown(fd, static_cast<uid_t>(-1), accepted.st_gid) != 0)
+      mode &= ~static_cast<mode_t>(070);
+    if (own.st_uid != accepted.st_uid)
+      mode &= ~static_cast<mode_t>(0700);
+  }
+#if KESTRIX_LINUX_FILES
+  // The old file's access ACL, or none: a default ACL of the directory that
+  // the own file took must not add readers the old file did not have.
+  std::vector<char> acl;
+  bool aclKept = AccessAclOf(old, acl);
+  if (aclKept && !acl.empty())
+    aclKept = fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  else if (aclKept && fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA &&
+           errno != ENOTSUP)
+    aclKept = false;
+  if (!aclKept)
+    mode &= ~static_cast<mode_t>(077);
+  CopyUserAttributes(old, fd);
+#endif
+  // The bits last: on a file with an ACL they narrow its mask and the owner's
+  // and others' entries, and the umask never narrows a replaced file's bits.
+  if (fchmod(fd, mode) != 0 && !KeepsNoProtections(errno))
+    return ErrorNumberFor(errno);
+  return 0;
+}
+
+} // namespace
+
+int LookAtName(const std::string &name, NameState &state) {
+  state = NameState{};
+  if (HoldsNul(name))
+    return kErrorInvalidName;
+  return LookAt(AT_FDCWD, name.c_str(), -1, name, state);
+}
+
+// The directory is opened for reading where it may be, so that its marks
+// can be read; one this user may only search is opened to name it.
+int TryOpenOutputDirectory(Output &output) {
+  CloseOutputDirectory(output);
+  if (HoldsNul(output.name))
+    return kErrorInvalidName;
+  const PathParts parts = SplitPathAt(output.name, "/");
+  output.entry = parts.name + parts.extension;
+  // A name ending in "/" names a directory, never a file.
+  if (output.entry.empty())
+    return kErrorFileExists;
+  const std::string directory = parts.directory.empty() ? std::string(".") : parts.directory;
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#if defined(O_PATH)
+  if (fd < 0 && errno == EACCES)
+    fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : NameFailure(errno, directory);
+  output.directory = fd;
+  return 0;
+}
+
+void CloseOutputDirectory(Output &output) {
+  if (output.directory != kNoHandle)
+    close(output.directory);
+  output.directory = kNoHandle;
+}
+
+int LookAtEntry(const Output &output, NameState &state) {
+  return LookAt(output.directory, output.entry.c_str(), output.directory, output.name, state);
 }
 
 File StandardOutputFile() {
@@ -257,7 +402,7 @@ int TryMakeOwnFile(Output &output, const File &like) {
       fstat(like.handle, &source) == 0)
     mode = source.st_mode & 0777;
 #if KESTRIX_LINUX_FILES
-  int fd = open(DirectoryOf(output.name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = openat(output.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     if (access("/proc/self/fd", X_OK) == 0) {
       output.file = File{fd, 1, false};
@@ -274,42 +419,20 @@ int TryMakeOwnFile(Output &output, const File &like) {
 int TryTakeProtections(Output &output, const File &like) {
   if (output.creation != Creation::Replace)
     return 0;
-  const int fd = output.file.handle;
-  struct stat old {
-  }, own{}, source{};
-  if (lstat(output.name.c_str(), &old) != 0 || fstat(fd, &own) != 0)
-    return ErrorNumberForName(errno, output.name);
-  mode_t mode = old.st_mode & 0777;
-  if (like.handle != kNoHandle && fstat(like.handle, &source) == 0)
-    mode &= source.st_mode;
-  // The owner and group where this user may give them (root: both; a user:
-  // a group of theirs); a class whose holder cannot be kept gets no access.
-  if ((own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {
-    if (own.st_gid != old.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-      mode &= ~static_cast<mode_t>(070);
-    if (own.st_uid != old.st_uid)
-      mode &= ~static_cast<mode_t>(0700);
-  }
-#if KESTRIX_LINUX_FILES
-  // The old file's access ACL, or none: a default ACL of the directory that
-  // the own file took must not add readers the old file did not have.
-  std::vector<char> acl;
-  bool aclKept = AccessAclOf(output.name, acl);
-  if (aclKept && !acl.empty())
-    aclKept = fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
-  else if (aclKept && fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA &&
-           errno != ENOTSUP)
-    aclKept = false;
-  if (!aclKept)
-    mode &= ~static_cast<mode_t>(077);
-  CopyUserAttributes(output.name, fd);
-#endif
-  // The bits last: on a file with an ACL they narrow its mask and the owner's
-  // and others' entries, and the umask never narrows a replaced file's bits.
-  if (fchmod(fd, mode) != 0)
-    return ErrorNumberFor(errno);
-  return 0;
+  // Read from the accepted file itself: another file put under the name
+  // since it was accepted lends the output nothing, and refuses it.
+  const AcceptedFile old = OpenAccepted(output);
+  if (old.fd < 0)
+    return errno == ENOENT || errno == ELOOP ? kErrorFileExists
+                                             : ErrorNumberForName(errno, output.name);
+  FileId id;
+  struct stat st {};
+  int number = kErrorFileExists;
+  if (IdentityOfDescriptor(old.fd, id) && id == output.accepted && fstat(old.fd, &st) == 0 &&
+      S_ISREG(st.st_mode))
+    number = GiveProtections(output, old, like);
+  close(old.fd);
+  return number;
 }
 
 // A replacing output's write-out starts now: a file system may write the
@@ -338,38 +461,51 @@ void FinishOwnFile(Output &output, const File &like) {
 }
 
 // A free name, never replacing what took it meanwhile. A file system without
-// the no-replace rename takes a hard link, which never replaces either.
+// the no-replace rename takes a hard link, which never replaces either; one
+// without hard links (FAT, exFAT) gets a look and then a rename, which
+// leaves the moment between the two open.
 int TryNameNew(Output &output) {
+  const int directory = output.directory;
+  const char *name = output.entry.c_str();
 #if KESTRIX_LINUX_FILES
   if (output.ownName.empty())
-    return LinkUnnamed(output.file.handle, output.name) == 0 ? 0
-                                                             : NewNameFailure(errno, output.name);
+    return LinkUnnamed(output, output.entry) == 0 ? 0 : NewNameFailure(errno, output.name);
 #endif
   // The hidden name is looked at before and after: what another program put
   // under it in between is given back, never published.
   if (!HiddenHoldsOwn(output))
     return kErrorFileExists;
   const char *own = output.ownName.c_str();
-  const char *name = output.name.c_str();
 #if KESTRIX_LINUX_FILES
-  if (renameat2(AT_FDCWD, own, AT_FDCWD, name, RENAME_NOREPLACE) == 0) {
-    if (!NameHoldsOwn(output)) {
-      renameat2(AT_FDCWD, name, AT_FDCWD, own, RENAME_NOREPLACE);
+  if (renameat2(directory, own, directory, name, RENAME_NOREPLACE) == 0) {
+    if (!EntryHoldsOwn(output, output.entry)) {
+      renameat2(directory, name, directory, own, RENAME_NOREPLACE);
       return kErrorFileExists;
     }
     output.ownName.clear();
     return 0;
   }
-  if (errno != EINVAL && errno != ENOSYS)
+  if (!Unsupported(errno))
     return NewNameFailure(errno, output.name);
 #endif
-  if (link(own, name) != 0)
-    return NewNameFailure(errno, output.name);
-  if (!NameHoldsOwn(output)) {
-    unlink(name); // the link just made, to another program's file
-    return kErrorFileExists;
+  if (linkat(directory, own, directory, name, 0) == 0) {
+    if (!EntryHoldsOwn(output, output.entry)) {
+      unlinkat(directory, name, 0); // the link just made, to another program's file
+      return kErrorFileExists;
+    }
+    RemoveOwnFile(output);
+    return 0;
   }
-  RemoveOwnFile(output);
+  if (!NoHardLinks(errno))
+    return NewNameFailure(errno, output.name);
+  FileId there;
+  if (EntryIdentity(output, output.entry, there))
+    return kErrorFileExists;
+  if (errno != ENOENT)
+    return NewNameFailure(errno, output.name);
+  if (renameat(directory, own, directory, name) != 0)
+    return NewNameFailure(errno, output.name);
+  output.ownName.clear();
   return 0;
 }
 
@@ -380,6 +516,8 @@ int TryNameNew(Output &output) {
 // system without the exchange gets a look and then a rename, which leaves
 // the moment between the two open.
 int TryNameReplacing(Output &output) {
+  const int directory = output.directory;
+  const char *name = output.entry.c_str();
 #if KESTRIX_LINUX_FILES
   if (output.ownName.empty() && LinkUnderHiddenName(output) != 0)
     return ErrorNumberForName(errno, output.name);
@@ -387,38 +525,39 @@ int TryNameReplacing(Output &output) {
   if (!HiddenHoldsOwn(output))
     return kErrorFileExists;
   const char *own = output.ownName.c_str();
-  const char *name = output.name.c_str();
 #if KESTRIX_LINUX_FILES
-  if (renameat2(AT_FDCWD, own, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+  if (renameat2(directory, own, directory, name, RENAME_EXCHANGE) == 0) {
     FileId displaced;
     mode_t mode = 0;
-    const bool accepted = FileIdentity(output.ownName, displaced, mode) && S_ISREG(mode) &&
-                          displaced == output.accepted && NameHoldsOwn(output);
+    const bool accepted =
+        StatIdentity(directory, own, AT_SYMLINK_NOFOLLOW, displaced, mode) && S_ISREG(mode) &&
+        (AddGenerationAt(directory, own, O_NOFOLLOW, displaced), displaced == output.accepted) &&
+        EntryHoldsOwn(output, output.entry);
     if (!accepted) {
-      renameat2(AT_FDCWD, own, AT_FDCWD, name, RENAME_EXCHANGE);
+      renameat2(directory, own, directory, name, RENAME_EXCHANGE);
       return kErrorFileExists;
     }
     // The old file's last entry of this directory, now under the hidden name.
-    unlink(own);
+    unlinkat(directory, own, 0);
     output.ownName.clear();
     return 0;
   }
-  if (errno != EINVAL && errno != ENOSYS)
+  if (!Unsupported(errno))
     return ReplaceFailure(errno, output.name);
 #endif
   NameState state;
-  if (LookAtName(output.name, state) != 0 || state.kind != EntryKind::RegularFile ||
+  if (LookAtEntry(output, state) != 0 || state.kind != EntryKind::RegularFile ||
       !(state.id == output.accepted))
     return kErrorFileExists;
-  if (rename(own, name) != 0)
+  if (renameat(directory, own, directory, name) != 0)
     return ReplaceFailure(errno, output.name);
   output.ownName.clear();
   return 0;
 }
 
 void RemoveOwnFile(Output &output) {
-  if (HiddenHoldsOwn(output))
-    unlink(output.ownName.c_str());
+  if (HiddenHoldsOwn(output) && unlinkat(output.directory, output.ownName.c_str(), 0) != 0)
+    (void)ftruncate(output.file.handle, 0);
   output.ownName.clear();
 }
 

@@ -50,7 +50,7 @@ void PlatformExit(int status) {
 
 // The own file is marked to go when its last handle closes, which the end of
 // the process does however it ends: there is no name to remember.
-void MarkOutputUnderWay(const std::string &, const File &) {}
+void MarkOutputUnderWay(const Output &) {}
 
 void UnmarkOutputUnderWay() {}
 

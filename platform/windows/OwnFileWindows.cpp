@@ -249,6 +249,23 @@ int LookAtName(const std::string &name, NameState &state) {
   return 0;
 }
 
+// Every step here goes by the output's whole name: the directory is not held.
+int TryOpenOutputDirectory(Output &output) {
+  output.entry = output.name;
+  output.directory = kNoHandle;
+  return 0;
+}
+
+void CloseOutputDirectory(Output &output) {
+  if (output.directory != kNoHandle)
+    CloseHandle(static_cast<HANDLE>(output.directory));
+  output.directory = kNoHandle;
+}
+
+int LookAtEntry(const Output &output, NameState &state) {
+  return LookAtName(output.name, state);
+}
+
 File StandardOutputFile() {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   return File{handle == INVALID_HANDLE_VALUE ? kNoHandle : static_cast<NativeHandle>(handle), 1,

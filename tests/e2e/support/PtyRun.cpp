@@ -122,6 +122,8 @@ public:
   int WriteError() const { return writeError_; }
   // Whether the program was seen stopped since the last signal the script sent.
   bool StopSeen() const { return stopSeen_; }
+  // How often the program was seen stopped since it started.
+  int Stops() const { return stops_; }
 
   // Reads whatever is there, waiting at most until the deadline or a short
   // while, and notes the program's end.
@@ -266,9 +268,10 @@ private:
   void NoteEnd() {
     int status = 0;
     while (!ended_ && waitpid(pid_, &status, WNOHANG | WUNTRACED | WCONTINUED) == pid_)
-      if (WIFSTOPPED(status) || WIFCONTINUED(status))
+      if (WIFSTOPPED(status) || WIFCONTINUED(status)) {
         stopSeen_ = true;
-      else
+        stops_ += WIFSTOPPED(status) ? 1 : 0;
+      } else
         Record(status);
   }
 
@@ -289,6 +292,7 @@ private:
   bool ended_ = false;
   bool drained_ = false;
   bool stopSeen_ = false;
+  int stops_ = 0;
   int writeError_ = 0;
 };
 
@@ -312,6 +316,8 @@ std::string Describe(const Action &action) {
     return "WaitForScreenRead()";
   case Action::Kind::Call:
     return "Call()";
+  case Action::Kind::AtStop:
+    return "AtStop(" + std::to_string(action.nth) + ")";
   }
   return "?";
 }
@@ -363,6 +369,9 @@ Action WaitForScreenRead() {
 }
 Action Call(std::function<void()> step) {
   return {Action::Kind::Call, {}, 0, std::move(step)};
+}
+Action AtStop(int nth, std::function<void()> step) {
+  return {Action::Kind::AtStop, {}, 0, std::move(step), nth};
 }
 
 std::string DescribeEnd(const RunResult &result) {
@@ -499,6 +508,11 @@ bool Perform(const Action &action, Mode mode, Session &session, size_t &searchFr
   case Action::Kind::Call:
     action.call();
     return true;
+  case Action::Kind::AtStop:
+    if (!session.PumpUntil(deadline, [&] { return session.Stops() >= action.nth; }))
+      return session.Ended();
+    action.call();
+    return session.Signal(SIGCONT, deadline);
   }
   return false;
 }

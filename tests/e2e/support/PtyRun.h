@@ -60,11 +60,13 @@ struct Action {
     Signal,            // a signal to the program; SIGSTOP: until it stands stopped
     CloseInput,        // end of standard input (NoTerminal only)
     Call,              // the test's own step, such as a change to the files
+    AtStop,            // the test's step at the program's N-th stop, then SIGCONT
   };
   Kind kind;
   std::string text;
   int signal = 0;
   std::function<void()> call = nullptr;
+  int nth = 0; // AtStop: which stop of the program's, counted from its start
 };
 
 Action WaitFor(std::string text);
@@ -89,6 +91,12 @@ Action SendSignal(int signal);
 Action CloseInput();
 // Runs the step at this point of the script, while the program goes on.
 Action Call(std::function<void()> step);
+// For a program that stops more than once (strace's inject=...:signal=SIGSTOP
+// on two calls): waits until the program has stood stopped nth times since it
+// started, runs the step while it stands, and lets it go on with SIGCONT. A
+// program that ends before that stop was never there: the step is not run.
+// (WaitForStop cannot tell a second stop from the continuation of the first.)
+Action AtStop(int nth, std::function<void()> step);
 
 // How to run a program: built up as RunOptions(mode, script).AsNobody() etc.
 struct RunOptions {

@@ -46,8 +46,10 @@ template <typename Visit> void WalkTree(const std::string &path, const Visit &vi
 
 } // namespace
 
-Sandbox::Sandbox() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-e2e-XXXXXX").string();
+Sandbox::Sandbox() : Sandbox(std::filesystem::temp_directory_path().string()) {}
+
+Sandbox::Sandbox(const std::string &parent) {
+  std::string pattern = (std::filesystem::path(parent) / "kestrix-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << ErrnoText("mkdtemp " + pattern);
     return;

@@ -16,6 +16,9 @@ namespace e2e {
 class Sandbox {
 public:
   Sandbox();
+  // The same in a directory of the test's choice, such as a file system
+  // mounted for it.
+  explicit Sandbox(const std::string &parent);
   ~Sandbox();
   Sandbox(const Sandbox &) = delete;
   Sandbox &operator=(const Sandbox &) = delete;
