@@ -40,6 +40,38 @@ std::wstring DirectoryOf(const std::wstring &name) {
   return last == std::wstring::npos ? std::wstring() : name.substr(0, last + 1);
 }
 
+// Win32 opens and creates only by a whole name, never relative to a
+// directory handle: the output's held directory is named by its own path as
+// the system tells it now, with a separator at its end. Without a held
+// directory, the name's own directory part.
+std::wstring DirectoryPath(const Output &output) {
+  if (output.directory != kNoHandle) {
+    std::vector<wchar_t> path(32768);
+    const DWORD length = GetFinalPathNameByHandleW(static_cast<HANDLE>(output.directory),
+                                                   path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < path.size()) {
+      std::wstring directory(path.data(), length);
+      if (directory.back() != L'\\')
+        directory.push_back(L'\\');
+      return directory;
+    }
+  }
+  std::wstring wide;
+  return SystemName(output.name, wide) ? DirectoryOf(wide) : std::wstring();
+}
+
+// The output's entry as the calls take it: in its held directory.
+bool EntryPath(const Output &output, std::wstring &path) {
+  std::wstring entry;
+  if (output.directory == kNoHandle)
+    return SystemName(output.name, path);
+  if (!ToWide(output.entry, entry))
+    return false;
+  path = DirectoryPath(output) + entry;
+  return true;
+}
+
 // Bits of the clock, the process and a counter; CREATE_NEW decides, not the bits.
 uint64_t OwnNameBits() {
   static uint64_t counter = 0;
@@ -106,11 +138,12 @@ bool MarkToStay(HANDLE handle) {
 // a replaced name's old file is never opened. A replace asks for the POSIX
 // semantics first, which Windows 10 has on NTFS: a file that another program
 // holds with delete sharing is then replaced too, its holder keeping the
-// old data; elsewhere the plain rename.
-DWORD Rename(HANDLE handle, const std::wstring &target, bool replace) {
+// old data; elsewhere the plain rename. With a directory, the target is
+// the entry in it.
+DWORD Rename(HANDLE handle, HANDLE directory, const std::wstring &target, bool replace) {
   std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(record.data());
-  rename->RootDirectory = nullptr;
+  rename->RootDirectory = directory;
   rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   target.copy(rename->FileName, target.size());
   if (replace) {
@@ -133,15 +166,24 @@ DWORD Rename(HANDLE handle, const std::wstring &target, bool replace) {
 // between the two takes the published file with it, and the name is as it
 // was. A replacing file, and one with a pending delete (which takes no new
 // name), is marked to stay first: an ending between the two leaves it
-// complete under its hidden name, the one moment Win32 leaves open.
-DWORD RenameOwnFile(HANDLE handle, const std::string &name, bool replace) {
-  std::wstring wide, target;
-  if (!SystemName(name, wide) || !AbsoluteSystemName(wide, target))
+// complete under its hidden name, the one moment Win32 leaves open. The
+// rename is the one step that Win32 takes relative to the held directory
+// (its RootDirectory); where the system refuses that (wine), the target is
+// the held directory's own path.
+DWORD RenameOwnFile(const Output &output, bool replace) {
+  const HANDLE handle = Handle(output.file);
+  const HANDLE directory = static_cast<HANDLE>(output.directory);
+  std::wstring entry, target;
+  if (directory != nullptr ? !ToWide(output.entry, entry) || !EntryPath(output, target)
+                           : !EntryPath(output, entry) || !AbsoluteSystemName(entry, target))
     return ERROR_INVALID_NAME;
   const bool stayFirst = replace || DeletePending(handle);
   if (stayFirst && !MarkToStay(handle))
     return GetLastError();
-  DWORD error = Rename(handle, target, replace);
+  DWORD error =
+      directory != nullptr ? Rename(handle, directory, entry, replace) : ERROR_NOT_SUPPORTED;
+  if (error != NO_ERROR)
+    error = Rename(handle, nullptr, target, replace);
   if (error != NO_ERROR) {
     MarkToGo(handle);
     return error;
@@ -203,12 +245,52 @@ int TryCopyMark(const File &like, HANDLE ownFile, const std::wstring &own) {
   return error == NO_ERROR ? 0 : ErrorNumberFor(error);
 }
 
-bool IsDirectory(const std::string &name) {
-  std::wstring wide;
-  if (!SystemName(name, wide))
-    return false;
+bool IsDirectory(const std::wstring &wide) {
   DWORD now = GetFileAttributesW(wide.c_str());
   return now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The entry at the system name, as it is: never followed.
+int LookAt(const std::wstring &wide, NameState &state) {
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : ErrorNumberFor(error);
+  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if ((attributes & kNotRegular) != 0) {
+    state.kind = EntryKind::Other;
+  } else {
+    state.kind = EntryKind::RegularFile;
+    // A read-only file is not replaced, as it could not be emptied either,
+    // and neither is one whose access list denies this user writing: asked
+    // for with every sharing, that access writes nothing and waits for no
+    // one (a file another program holds without write sharing is no reason).
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      state.replaceRefusal = kErrorAccessDenied;
+    } else {
+      HANDLE writable = OpenEntry(wide, FILE_WRITE_DATA);
+      if (writable != INVALID_HANDLE_VALUE)
+        CloseHandle(writable);
+      else if (GetLastError() == ERROR_ACCESS_DENIED)
+        state.replaceRefusal = kErrorAccessDenied;
+    }
+    // The rename that replaces it asks for its deletion: a file that another
+    // program holds without delete sharing, or that this user may not
+    // delete, cannot be replaced. Asking for that access writes nothing.
+    handle = OpenEntry(wide, DELETE | FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE && state.replaceRefusal == 0)
+      state.replaceRefusal = kErrorCannotReplace;
+  }
+  if (handle == INVALID_HANDLE_VALUE)
+    handle = OpenEntry(wide, FILE_READ_ATTRIBUTES);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (state.kind == EntryKind::RegularFile)
+      IdentityOfHandle(handle, state.id);
+    state.alias = ReachedByAlias(handle, wide);
+    CloseHandle(handle);
+  }
+  return 0;
 }
 
 } // namespace
@@ -218,41 +300,47 @@ int LookAtName(const std::string &name, NameState &state) {
   std::wstring wide;
   if (!SystemName(name, wide))
     return kErrorInvalidName;
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? 0 : ErrorNumberFor(error);
-  }
-  if ((attributes & kNotRegular) != 0) {
-    state.kind = EntryKind::Other;
-    return 0;
-  }
-  state.kind = EntryKind::RegularFile;
-  // A read-only file is not replaced, as it could not be emptied either.
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-    state.replaceRefusal = kErrorAccessDenied;
-  // The rename that replaces it asks for its deletion: a file that another
-  // program holds without delete sharing, or that this user may not delete,
-  // cannot be replaced. Asking for that access writes nothing.
-  HANDLE handle = OpenEntry(wide, DELETE | FILE_READ_ATTRIBUTES);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (state.replaceRefusal == 0)
-      state.replaceRefusal = kErrorCannotReplace;
-    handle = OpenEntry(wide, FILE_READ_ATTRIBUTES);
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (handle != INVALID_HANDLE_VALUE) {
-    if (GetFileInformationByHandle(handle, &info))
-      state.id = IdentityFrom(info);
-    CloseHandle(handle);
-  }
-  return 0;
+  return LookAt(wide, state);
 }
 
-// Every step here goes by the output's whole name: the directory is not held.
+// The directory is held for the output's whole life without delete sharing:
+// while held, no program can rename, move or remove it, so the path of every
+// later step names it. A directory this user may not open so, or that
+// another program holds for its deletion, is worked in by the whole name.
 int TryOpenOutputDirectory(Output &output) {
-  output.entry = output.name;
-  output.directory = kNoHandle;
+  CloseOutputDirectory(output);
+  std::wstring wide;
+  if (!SystemName(output.name, wide))
+    return kErrorInvalidName;
+  const size_t last = wide.find_last_of(L"\\/");
+  if (last == std::wstring::npos || !wide.starts_with(L"\\\\?\\")) {
+    output.entry = output.name;
+    return 0;
+  }
+  // A name ending in a separator names a directory, never a file.
+  if (last + 1 == wide.size())
+    return kErrorFileExists;
+  output.entry = ToUtf8(wide.substr(last + 1));
+  const std::wstring directory = wide.substr(0, last + 1);
+  HANDLE handle = CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+      return kErrorPathNotFound;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+      return ErrorNumberFor(error);
+    output.entry = output.name;
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    return kErrorPathNotFound;
+  }
+  output.directory = static_cast<NativeHandle>(handle);
   return 0;
 }
 
@@ -263,7 +351,11 @@ void CloseOutputDirectory(Output &output) {
 }
 
 int LookAtEntry(const Output &output, NameState &state) {
-  return LookAtName(output.name, state);
+  state = NameState{};
+  std::wstring wide;
+  if (!EntryPath(output, wide))
+    return kErrorInvalidName;
+  return LookAt(wide, state);
 }
 
 File StandardOutputFile() {
@@ -282,7 +374,7 @@ int TryMakeOwnFile(Output &output, const File &like) {
   std::wstring wide;
   if (!SystemName(output.name, wide))
     return kErrorInvalidName;
-  const std::wstring directory = DirectoryOf(wide);
+  const std::wstring directory = DirectoryPath(output);
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
   constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
   DWORD error = ERROR_FILE_EXISTS;
@@ -318,6 +410,8 @@ int TryMakeOwnFile(Output &output, const File &like) {
   return ErrorNumberFor(error);
 }
 
+namespace {
+
 // An access list that grants this process's user all of the file, and no
 // one else anything, inheriting nothing from the directory.
 int TryGrantOnlyRunner(HANDLE file) {
@@ -350,6 +444,8 @@ int TryGrantOnlyRunner(HANDLE file) {
   return set == ERROR_SUCCESS ? 0 : ErrorNumberFor(set);
 }
 
+} // namespace
+
 // A new file takes its directory's inherited access list; a replacing one
 // takes the accepted file's, read from that file itself (the entry opened
 // without following a link and checked to be the accepted one), so that it
@@ -363,7 +459,7 @@ int TryTakeProtections(Output &output, const File &) {
   if (!VolumeKeeps(own, FILE_PERSISTENT_ACLS))
     return 0;
   std::wstring wide;
-  if (!SystemName(output.name, wide))
+  if (!EntryPath(output, wide))
     return kErrorInvalidName;
   HANDLE old = OpenEntry(wide, READ_CONTROL | FILE_READ_ATTRIBUTES);
   const bool readable = old != INVALID_HANDLE_VALUE;
@@ -413,11 +509,13 @@ void FinishOwnFile(Output &output, const File &like) {
 }
 
 int TryNameNew(Output &output) {
-  DWORD error = RenameOwnFile(Handle(output.file), output.name, false);
+  DWORD error = RenameOwnFile(output, false);
   if (error == NO_ERROR)
     return 0;
   // Taken since it was free (a directory counts).
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS || IsDirectory(output.name))
+  std::wstring wide;
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+      (EntryPath(output, wide) && IsDirectory(wide)))
     return kErrorFileExists;
   return ErrorNumberFor(error);
 }
@@ -426,7 +524,7 @@ int TryNameNew(Output &output) {
 // rename that checks what it replaces, so the moment between the two stays.
 int TryNameReplacing(Output &output) {
   std::wstring wide;
-  if (!SystemName(output.name, wide))
+  if (!EntryPath(output, wide))
     return kErrorInvalidName;
   HANDLE there = OpenEntry(wide, FILE_READ_ATTRIBUTES);
   if (there == INVALID_HANDLE_VALUE)
@@ -438,10 +536,10 @@ int TryNameReplacing(Output &output) {
   CloseHandle(there);
   if (!accepted)
     return kErrorFileExists;
-  DWORD error = RenameOwnFile(Handle(output.file), output.name, true);
+  DWORD error = RenameOwnFile(output, true);
   if (error == NO_ERROR)
     return 0;
-  if (IsDirectory(output.name))
+  if (IsDirectory(wide))
     return kErrorFileExists;
   // Held without delete sharing, or no longer this user's to delete.
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
