@@ -383,6 +383,38 @@ TEST_F(WindowsFiles, OutputTakesTheInputsMarkOfTheWeb) {
   }
 }
 
+// A file whose access list denies this user writing is a file this user may
+// not write, as a read-only one is: never replaced, though it may be
+// deleted.
+TEST_F(WindowsFiles, FileTheAccessListKeepsFromWritingIsNotReplaced) {
+  if (!VolumeKeeps(root_, FILE_PERSISTENT_ACLS))
+    GTEST_SKIP() << "this file system keeps no access lists";
+  Write("dir\\guarded.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "guarded.cpt").wstring();
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  // Writing its data denied to everyone; all else allowed.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, list, nullptr);
+  LocalFree(wanted);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(sys::CreationTest(In("dir\\guarded.cpt")), sys::kErrorAccessDenied);
+  sys::Output output;
+  EXPECT_EQ(
+      sys::TryCreateOutput(In("dir\\guarded.cpt"), sys::Creation::Replace, sys::File{}, output),
+      sys::kErrorAccessDenied);
+  std::ifstream file(root_ / "dir" / "guarded.cpt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+            "old");
+}
+
 // A replaced file whose access list this user may not read (an OWNER RIGHTS
 // entry takes the owner's implied right to read it) gives its replacement
 // no access list of the directory's: the output is the runner's alone.
@@ -410,7 +442,8 @@ TEST_F(WindowsFiles, ReplacementOfAnUnreadableAccessListIsTheRunnersAlone) {
                              OPEN_EXISTING, 0, nullptr);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
-    GTEST_SKIP() << "this user reads every access list (a backup privilege)";
+    GTEST_SKIP() << "this system lets the owner read the access list whatever its OWNER RIGHTS "
+                    "entry says (wine), or this user holds a backup privilege";
   }
 
   sys::Output output;
