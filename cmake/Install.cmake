@@ -39,12 +39,15 @@ if(NOT WIN32)
   file(READ man/security.mdoc KESTRIX_MAN_SECURITY)
   file(READ man/caveats.mdoc KESTRIX_MAN_CAVEATS)
   file(READ man/bugs.mdoc KESTRIX_MAN_BUGS)
+  file(READ man/diagnostics.mdoc KESTRIX_MAN_DIAGNOSTICS)
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_EXIT_STATUS "${KESTRIX_MAN_EXIT_STATUS}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_SECURITY "${KESTRIX_MAN_SECURITY}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_CAVEATS "${KESTRIX_MAN_CAVEATS}")
   string(REGEX REPLACE "\n$" "" KESTRIX_MAN_BUGS "${KESTRIX_MAN_BUGS}")
+  string(REGEX REPLACE "\n$" "" KESTRIX_MAN_DIAGNOSTICS "${KESTRIX_MAN_DIAGNOSTICS}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc man/bugs.mdoc)
+               man/exit-status.mdoc man/security.mdoc man/caveats.mdoc man/bugs.mdoc
+               man/diagnostics.mdoc)
   foreach(page kestrix.1 dekestrix.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -60,6 +63,11 @@ if(WIN32)
   # LICENSE.txt, made again whenever their sources change. README.md and the
   # user guide are written for Linux (apt, man, a Linux shell's quoting), so
   # the zip has a text of its own.
+  # USAGE.txt lists every message, from the guide's own list.
+  include(cmake/GuideText.cmake)
+  kestrix_guide_section(Messages KESTRIX_MESSAGES)
+  # configure_file's CRLF turns only the template's own line ends.
+  string(REPLACE "\n" "\r\n" KESTRIX_MESSAGES "${KESTRIX_MESSAGES}")
   configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/USAGE.txt.in ${PROJECT_BINARY_DIR}/windows/USAGE.txt @ONLY NEWLINE_STYLE CRLF)
   set(_texts ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)

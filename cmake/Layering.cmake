@@ -21,12 +21,13 @@ set(kestrix_may_include_decryptor platform cipher front decryptor)
 set(kestrix_system_folders platform/posix platform/windows)
 
 # The C++ standard library's headers, but for those that reach the system
-# themselves (files, console streams, threads and their locks), which belong
-# behind the seam like any other system header.
+# themselves (files, console streams, threads and their locks, the C library's
+# files, signals and process control), which belong behind the seam like any
+# other system header.
 set(kestrix_standard_headers
     algorithm any array atomic bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
-    cinttypes climits clocale cmath codecvt compare complex concepts coroutine csetjmp csignal
-    cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception
+    cinttypes climits clocale cmath codecvt compare complex concepts coroutine csetjmp
+    cstdarg cstddef cstdint cstring ctime cuchar cwchar cwctype deque exception
     execution expected format forward_list functional initializer_list iomanip ios iosfwd
     istream iterator limits list locale map memory memory_resource new numbers numeric optional
     ostream queue random ranges ratio regex scoped_allocator set source_location span sstream

@@ -112,15 +112,16 @@ void DecryptMatch(DecryptState &run, const Match &match) {
     size_t blocks = 0;
     while (!ended && (at < got || got < kTransferSize)) {
       const size_t n = std::min(kBlockSize, got - at);
-      size_t index = 0;
+      size_t headerBytes = 0;
       if (!headerDone) {
-        index = ReadNameHeader(run, transfer + at, n, match, files);
-        if (index == 0)
+        headerBytes = ReadNameHeader(run, transfer + at, n, match, files);
+        if (headerBytes == 0)
           break;
-        start = index;
+        start = headerBytes;
         headerDone = true;
       }
-      DecipherBytes(files.stream, transfer + at + index, transfer + at + index, n - index);
+      DecipherBytes(files.stream, transfer + at + headerBytes, transfer + at + headerBytes,
+                    n - headerBytes);
       at += n;
       blockEnds[blocks++] = at - start;
       ended = n < kShortBlockLimit;

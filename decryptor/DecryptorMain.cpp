@@ -3,7 +3,8 @@
 #include "front/Usage.h"
 
 int main(int argc, char **argv) {
-  static const kestrix::Program decryptor{
-      kestrix::kDecryptorUsage, kestrix::ExtensionRule::RequireEnciphered, kestrix::DecryptRun};
+  static const kestrix::Program decryptor{"dekestrix", kestrix::kDecryptorUsage,
+                                          kestrix::ExtensionRule::RequireEnciphered,
+                                          kestrix::DecryptRun};
   kestrix::RunProgram(argc, argv, decryptor);
 }

@@ -18,7 +18,7 @@ namespace {
 
 // Room ahead of a transfer for the name header, in whole cache lines, so that
 // the transfer itself starts on one.
-constexpr size_t HeaderRoom = (kMaxNameHeader + 63) / 64 * 64;
+constexpr size_t kHeaderRoom = (kMaxNameHeader + 63) / 64 * 64;
 
 // What the run keeps from match to match: the keystream, whose key file is
 // read once, and the buffer, so that nothing is allocated per block. Each
@@ -27,7 +27,7 @@ constexpr size_t HeaderRoom = (kMaxNameHeader + 63) / 64 * 64;
 struct EncryptState {
   KeyStream stream;
   struct Buffers {
-    alignas(64) uint8_t bytes[HeaderRoom + kTransferSize];
+    alignas(64) uint8_t bytes[kHeaderRoom + kTransferSize];
   };
   std::unique_ptr<Buffers> buffers{new Buffers};
 };
@@ -92,7 +92,7 @@ void EncryptMatch(EncryptState &run, const Match &match) {
   // met the end of the file: its blocks run on to that end, and the empty
   // block that may follow takes no read of its own.
   bool headerDone = false;
-  uint8_t *const transfer = buffers.bytes + HeaderRoom;
+  uint8_t *const transfer = buffers.bytes + kHeaderRoom;
   for (bool ended = false; !ended;) {
     size_t got = 0;
     if (!ReadTransfer(match, files, transfer, kTransferSize, headerDone, got))

@@ -3,7 +3,8 @@
 #include "front/Usage.h"
 
 int main(int argc, char **argv) {
-  static const kestrix::Program encryptor{
-      kestrix::kEncryptorUsage, kestrix::ExtensionRule::RefuseEnciphered, kestrix::EncryptRun};
+  static const kestrix::Program encryptor{"kestrix", kestrix::kEncryptorUsage,
+                                          kestrix::ExtensionRule::RefuseEnciphered,
+                                          kestrix::EncryptRun};
   kestrix::RunProgram(argc, argv, encryptor);
 }

@@ -15,6 +15,7 @@ enum class ExtensionRule {
 };
 
 struct Program {
+  std::string_view name; // as --version names it: "kestrix" or "dekestrix"
   std::span<const std::string_view> usageLines;
   ExtensionRule extensionRule;
   void (*run)(std::string argument, std::string keyFileName);

@@ -2,12 +2,18 @@
 
 #include "front/Version.h"
 #include "platform/Console.h"
+#include "platform/RunErrorStream.h"
+
+#include <string>
 
 namespace kestrix {
 
 namespace {
 
-// The two screens share their first seven lines and their last three.
+// The two screens share their first seven lines and their last three. The
+// lines down to the attribution stay word for word as users and their
+// scripts have always seen them, typos and all ("an extry $", the
+// decryptor's "to be encrypted").
 constexpr std::string_view kEncryptorLines[] = {
     "Command Line Usage Syntax",
     "~~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -20,9 +26,12 @@ constexpr std::string_view kEncryptorLines[] = {
     "but with the default extension .cpt .",
     "if the default output file already exists, it will ask you",
     "to input another.",
-    "Copyright (C) the Kestrix developers",
+    // The attribution lines: who holds the rights (as LICENSE says), the
+    // release, and what the licence is. Each fits the screen's 58 columns, as
+    // the lines above do.
+    "Copyright (C) 2026 the Kestrix developers",
     KESTRIX_VERSION_LINE,
-    "Kestrix is the property of the Kestrix project",
+    "Free software under the MIT licence, with no warranty",
 };
 
 constexpr std::string_view kDecryptorLines[] = {
@@ -50,6 +59,11 @@ void ShowUsage(std::span<const std::string_view> lines) {
     sys::ConsoleWrite(line);
     sys::ConsoleWriteLineEnd();
   }
+}
+
+void WriteUsageToStandardOutput(std::span<const std::string_view> lines) {
+  for (std::string_view line : lines)
+    sys::WriteReportToStandardOutput(std::string(line) + '\n');
 }
 
 } // namespace kestrix

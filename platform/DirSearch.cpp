@@ -11,10 +11,6 @@ namespace sys {
 
 namespace {
 
-// The status that ends every search, the DOS code for "no more files": the
-// runs see the same end of a search on every system.
-constexpr int kNoMoreFiles = 18;
-
 int Advance(DirSearch &search) {
   if (search.next >= search.matches.size()) {
     search.found.clear();

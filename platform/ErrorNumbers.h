@@ -10,6 +10,9 @@ constexpr int kErrorPathNotFound = 3;
 constexpr int kErrorTooManyFiles = 4;
 constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorInvalidHandle = 6;
+// The status that ends every directory search, the DOS code for "no more
+// files": the runs see the same end of a search on every system.
+constexpr int kNoMoreFiles = 18;
 // Another program holds the file open and shares it with no reader (Windows).
 constexpr int kErrorSharingViolation = 32;
 // Another program has locked the part of the file that a read reached
@@ -25,6 +28,8 @@ constexpr int kErrorFileNotOpen = 103;
 // Every failure that has no number of its own.
 constexpr int kErrorOther = 100;
 constexpr int kErrorDiskWrite = 101;
+// A name the system cannot have: not text it takes, too long, or one its
+// file system refuses (NTFS: "a:b"); an output under it refuses its match.
 constexpr int kErrorInvalidName = 123;
 constexpr int kErrorHardware = 162;
 

@@ -62,9 +62,8 @@ inline bool operator==(const FileId &a, const FileId &b) {
          agree(a.generation, b.generation);
 }
 
-// The identity of the file the name designates, through any spelling, path or
-// link; false when there is none.
-bool IdentityOf(const std::string &name, FileId &id);
+// The identity of an open file.
+bool IdentityOfFile(const File &file, FileId &id);
 
 // What a file is at one look: which file, its size and the times of its last
 // changes. File systems keep those times in coarse ticks, so a change within

@@ -6,22 +6,6 @@ namespace sys {
 
 namespace {
 
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// How many bytes the UTF-8 character that starts with this byte takes; 1 for
-// a byte that starts none, so that any text still edits byte by byte.
-size_t SequenceLength(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0)
-    return 2;
-  if ((lead & 0xF0) == 0xE0)
-    return 3;
-  if ((lead & 0xF8) == 0xF0)
-    return 4;
-  return 1;
-}
-
 // Steps back over the columns, blanks them and steps back again, in one
 // write; nothing for a character drawn over the one before it.
 void EraseColumns(int columns, void (*echo)(std::string_view)) {

@@ -78,7 +78,4 @@ void FinishOwnFile(Output &output, const File &like);
 // no complete output stays under a hidden name.
 void RemoveOwnFile(Output &output);
 
-// The identity of an open file.
-bool IdentityOfFile(const File &file, FileId &id);
-
 } // namespace sys

@@ -15,7 +15,7 @@ void FlushRedraws(RedrawBuffer &buffer, ConsoleBytesWriter write) {
     size_t from = static_cast<size_t>(buffer.sent);
     size_t size = static_cast<size_t>(buffer.kept) - from;
     write(buffer.bytes + from, size);
-    buffer.sent = buffer.kept;
+    buffer.sent = buffer.kept.load();
   }
   buffer.kept = 0;
   buffer.sent = 0;
@@ -35,7 +35,7 @@ void AddRedraw(RedrawBuffer &buffer, std::string_view text, ConsoleBytesWriter w
   std::memcpy(at + 1, text.data(), text.size());
   // A handler must never see the new count before the bytes it covers.
   std::atomic_signal_fence(std::memory_order_release);
-  buffer.kept = static_cast<std::sig_atomic_t>(static_cast<size_t>(buffer.kept) + size);
+  buffer.kept = static_cast<int>(static_cast<size_t>(buffer.kept) + size);
   if (changed) {
     std::memcpy(buffer.shown, text.data(), text.size());
     buffer.shownSize = text.size();

@@ -7,7 +7,7 @@
 // a plain record whose counts are published only after the bytes they cover.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -21,8 +21,10 @@ constexpr size_t kMaxRedrawBytes = 128;
 struct RedrawBuffer {
   char bytes[kRedrawBufferBytes];
   // bytes[sent, kept) wait to be written; bytes before sent are written.
-  volatile std::sig_atomic_t sent = 0;
-  volatile std::sig_atomic_t kept = 0;
+  // Lock-free, so that a signal handler may read them.
+  std::atomic<int> sent = 0;
+  std::atomic<int> kept = 0;
+  static_assert(std::atomic<int>::is_always_lock_free);
   char shown[kMaxRedrawBytes]; // the text of the last redraw, without its "\r"
   size_t shownSize = 0;
   bool anyShown = false;

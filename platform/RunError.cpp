@@ -1,7 +1,5 @@
 #include "platform/RunError.h"
 
-#include <cstdio>
-
 #include "platform/Ending.h"
 #include "platform/RunErrorStream.h"
 #include "platform/Terminal.h"
@@ -44,10 +42,30 @@ uint16_t SourceFileId(std::string_view path) {
   return static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFFu));
 }
 
+namespace {
+
+// The number in `width` digits of the base, with leading zeros; upper-case
+// letters.
+void AppendDigits(std::string &text, unsigned value, unsigned base, int width) {
+  char digits[16];
+  for (int at = width - 1; at >= 0; --at) {
+    digits[at] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  }
+  text.append(digits, static_cast<size_t>(width));
+}
+
+} // namespace
+
 std::string FormatRunError(int number, SourcePlace where) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", number,
-                SourceFileId(where.file), static_cast<unsigned>(where.line & 0xFFFFu));
+  std::string text = "Runtime error ";
+  const std::string decimal = std::to_string(number);
+  text.append(decimal.size() < 3 ? 3 - decimal.size() : 0, '0').append(decimal);
+  text += " at ";
+  AppendDigits(text, SourceFileId(where.file), 16, 4);
+  text += ':';
+  AppendDigits(text, static_cast<unsigned>(where.line & 0xFFFFu), 16, 4);
+  text += ".\n";
   return text;
 }
 

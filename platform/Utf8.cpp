@@ -2,14 +2,6 @@
 
 namespace sys {
 
-namespace {
-
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-} // namespace
-
 // The ranges of the second byte follow the shortest-form rules, so that each
 // character has one spelling and no sequence decodes to a surrogate.
 Utf8Character FirstCharacter(std::string_view text) {

@@ -14,6 +14,24 @@ struct Utf8Character {
   bool whole = false;     // a valid UTF-8 sequence; false for a byte on its own
 };
 
+// Whether the byte continues a UTF-8 sequence rather than starting one.
+inline bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// How many bytes the UTF-8 sequence that starts with this byte takes, by the
+// lead byte's form alone; 1 for a byte that starts none, so that any text
+// still edits byte by byte.
+inline size_t SequenceLength(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0)
+    return 2;
+  if ((lead & 0xF0) == 0xE0)
+    return 3;
+  if ((lead & 0xF8) == 0xF0)
+    return 4;
+  return 1;
+}
+
 // The character that the text starts with; the text must not be empty.
 // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
 Utf8Character FirstCharacter(std::string_view text);

@@ -9,10 +9,11 @@
 # completion offers the right names, the .deb passes lintian without a
 # warning and its unpacked programs run, the .tar.gz holds the install tree,
 # and a second build of the same sources in a directory of another length
-# gives byte-identical programs (the program file is the key).
+# gives byte-identical programs (the program file is the key), built with
+# warnings as errors.
 #
-# Needs cmake, g++, mandoc, lintian, dpkg-dev, file, man-db and git; .ci/run installs
-# them. Run it from anywhere: bash scripts/package-check.sh
+# Needs cmake, g++, libgtest-dev, mandoc, lintian, dpkg-dev, file, man-db and
+# git; scripts/install-deps.sh installs them. Run it from anywhere: bash scripts/package-check.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -69,6 +70,14 @@ step "The usage screen names version $version"
 usage=$(detached "$build/encryptor/kestrix" 2>&1 </dev/null)
 grep -q "^Kestrix $version, " <<<"$usage" ||
   fail "the usage screen does not show version $version"
+# --help gives the same screen on standard output, --version the version.
+[ "$("$build/encryptor/kestrix" --help </dev/null 2>/dev/null)" = "$usage" ] ||
+  fail "kestrix --help does not write the usage screen to standard output"
+for program in encryptor/kestrix decryptor/dekestrix; do
+  answer=$("$build/$program" --version </dev/null 2>/dev/null)
+  [ "$answer" = "$(basename $program) $version" ] || fail "$program --version says '$answer'"
+  echo "$answer"
+done
 
 step "Man pages: mandoc -Tlint"
 # Every message down to style notes, from the pages' own directory, so that
@@ -146,6 +155,8 @@ expect_completion dekestrix "'a" 1 "a.cpt"
 expect_completion kestrix "" 1 "a.cpt b.CPT c.Cpt d.txt sub"
 expect_completion kestrix "d" 1 "d.txt"
 expect_completion kestrix "" 2 ""
+expect_completion kestrix "--" 1 "--help --version"
+expect_completion dekestrix "--v" 1 "--version"
 
 step "The .deb: dpkg-deb -I and -c"
 dpkg-deb -I "$deb"
@@ -192,12 +203,15 @@ odd=$(tar -tvzf "$tgz" | awk '!($1 == "drwxr-xr-x" || $1 == "-rwxr-xr-x" || $1 =
 [ -z "$odd" ] || fail "modes other than 0755 and 0644 in the .tar.gz: $odd"
 echo "same as cmake --install, modes 0755 and 0644"
 
-step "Reproducible programs: the same sources built in a second directory"
+step "Reproducible programs: the same sources built in a second directory, warnings as errors"
 # A directory whose path length differs from the first one's, so that any
-# path left in a program would change its bytes.
+# path left in a program would change its bytes. This tree is also the Release
+# build with warnings as errors, the tests included: the optimiser warns of
+# things a Debug build never sees, and the flag must not change a byte.
 copy=$scratch/reproducibility-check/kestrix-source
 unpack_sources "$copy"
-(cd "$copy" && cmake --preset release && cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
+(cd "$copy" && cmake --preset release -DKESTRIX_WERROR=ON -DKESTRIX_TESTS=ON &&
+  cmake --build --preset release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build and its tests, as CI runs them and as a developer can by
-# hand: installs what is missing (mingw-w64's -posix compilers, wine,
-# GoogleTest's sources, unzip), cross-builds the programs and the tests with
-# the preset windows, and runs every unit test and the end-to-end subset under
-# wine in a throwaway wine prefix. Prints the wine start-up cost per process.
+# hand: installs what is missing (scripts/install-deps.sh: among the rest,
+# mingw-w64's -posix compilers, wine, GoogleTest's sources, unzip),
+# cross-builds the programs and the tests with the preset windows, and runs
+# every unit test and the end-to-end subset under wine in a throwaway wine
+# prefix. Prints the wine start-up cost per process.
 # Then the Windows release as a user gets it: the workflow package-windows
 # makes kestrix-<version>-win64.zip, whose contents are checked, whose
 # unpacked programs run a round trip under wine, and whose programs a second
@@ -12,20 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-command -v wine >/dev/null || missing+=(wine)
-command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-command -v unzip >/dev/null || missing+=(unzip)
-command -v file >/dev/null || missing+=(file)
-command -v git >/dev/null || missing+=(git)
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${missing[@]}"
-fi
+bash scripts/install-deps.sh
 
 # Wine reads Linux file names and arguments in the locale's character set, and
 # the tests' names are UTF-8. The prefix and the tests share the locale: under
@@ -99,9 +87,14 @@ for text in README.txt LICENSE.txt USAGE.txt; do
   ! grep -q $'\r.' "$unpacked/$text" || fail "$text holds a CR that ends no line"
 done
 tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not LICENSE"
+# README.txt is its source with the version; USAGE.txt also takes the
+# guide's list of messages (cmake/GuideText.cmake).
+tr -d '\r' <"$unpacked/README.txt" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" packaging/windows/README.txt.in) ||
+  fail "README.txt is not packaging/windows/README.txt.in"
+grep -q '^Messages\r$' "$unpacked/USAGE.txt" && grep -q '"Try again\.": ' "$unpacked/USAGE.txt" ||
+  fail "USAGE.txt does not hold the guide's list of messages"
 for text in README.txt USAGE.txt; do
-  tr -d '\r' <"$unpacked/$text" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" "packaging/windows/$text.in") ||
-    fail "$text is not packaging/windows/$text.in"
+  ! grep -n '@[A-Z_]*@' "$unpacked/$text" || fail "$text holds a placeholder that the build did not fill in"
   grep -q "^Kestrix $version for Windows" "$unpacked/$text" || fail "$text does not name version $version"
   # Written for a Windows user: no Linux command (a package manager, sudo,
   # man pages, ./ paths) and no quoting that only a Linux shell reads ('*'
@@ -135,6 +128,8 @@ cp "$unpacked/kestrix.exe" "$work/kestrix.exe"
 for i in $(seq 1 2000); do printf 'Line %s of the quarterly report.\r\n' "$i"; done >"$work/REPORT.TXT"
 usage=$(cd "$work" && wine "$unpacked/kestrix.exe" </dev/null 2>&1 | tr -d '\r')
 grep -q "^Kestrix $version, " <<<"$usage" || fail "the usage screen does not show version $version: $usage"
+answer=$(cd "$work" && wine "$unpacked/dekestrix.exe" --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$answer" = "dekestrix $version" ] || fail "dekestrix.exe --version says '$answer'"
 (cd "$work" && wine "$unpacked/kestrix.exe" REPORT.TXT </dev/null >"$scratch/kestrix.log" 2>&1) ||
   fail "kestrix.exe REPORT.TXT failed: $(cat "$scratch/kestrix.log")"
 mv "$work/REPORT.TXT" "$work/REPORT.orig"
@@ -144,7 +139,7 @@ cmp "$work/REPORT.orig" "$work/\$REPORT.TXT" || fail "\$REPORT.TXT differs from 
 ! cmp -s "$work/REPORT.orig" "$work/REPORT.cpt" || fail "REPORT.cpt is not enciphered"
 echo "REPORT.TXT -> REPORT.cpt -> \$REPORT.TXT: identical ($(stat -c %s "$work/REPORT.orig") bytes)"
 
-step "Reproducible programs: the same sources built in a second directory"
+step "Reproducible programs: the same sources built in a second directory, warnings as errors"
 # From a git archive of what git would commit, in a directory whose path
 # length differs from this tree's, so that any path left in a program would
 # change its bytes.
@@ -154,7 +149,10 @@ copy=$scratch/reproducibility-check/kestrix-source
 [ ${#copy} -ne ${#PWD} ] || copy=${copy}-x
 mkdir -p "$copy"
 git archive "$snapshot" | tar -x -C "$copy"
-(cd "$copy" && cmake --preset windows-release && cmake --build --preset windows-release) >"$scratch/copy.log" 2>&1 || {
+# It is also the release build with warnings as errors: the optimiser warns of
+# things the Debug build of the tests never sees, and the flag changes no byte.
+(cd "$copy" && cmake --preset windows-release -DKESTRIX_WERROR=ON &&
+  cmake --build --preset windows-release) >"$scratch/copy.log" 2>&1 || {
   cat "$scratch/copy.log"
   fail "the second build failed"
 }

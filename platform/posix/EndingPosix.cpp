@@ -156,8 +156,8 @@ void DiscardOutputUnderWay() {
   }, own{};
   if (gOwnName[0] != '\0' && fstatat(gOwnDirectory, gOwnName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       fstat(gOwnHandle, &own) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino &&
-      unlinkat(gOwnDirectory, gOwnName, 0) != 0)
-    ftruncate(gOwnHandle, 0);
+      unlinkat(gOwnDirectory, gOwnName, 0) != 0 && ftruncate(gOwnHandle, 0) != 0)
+    return; // nothing more can be done for it
 }
 
 // Every signal that can be blocked: those the program ends on are among them,

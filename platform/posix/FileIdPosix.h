@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,13 +45,26 @@ inline bool StatIdentity(int dirfd, const char *path, int flags, FileId &id, mod
   return true;
 }
 
+#if defined(__linux__)
+// An ioctl whose number says long but whose value the kernel stores as an
+// int (FS_IOC_GETVERSION, FS_IOC_GETFLAGS): read into a long, a big-endian
+// machine would find it in the high half; read into an int, a file system
+// that goes by the number's size (FUSE passes it on) would write past it.
+// So the room of a long, and the int at its start.
+inline bool IntIoctl(int fd, unsigned long request, int &value) {
+  unsigned char room[sizeof(long)] = {};
+  if (ioctl(fd, request, room) != 0)
+    return false;
+  std::memcpy(&value, room, sizeof value);
+  return true;
+}
+#endif
+
 // The generation of the open file, where its file system gives one.
 inline void AddGeneration(int fd, FileId &id) {
 #if defined(__linux__) && defined(FS_IOC_GETVERSION)
-  // The kernel stores an int whatever the ioctl's name says: read into a
-  // long, a big-endian machine would find it in the high half.
   int generation = 0;
-  if (ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+  if (IntIoctl(fd, FS_IOC_GETVERSION, generation))
     id.generation = static_cast<uint64_t>(static_cast<uint32_t>(generation)) | (1ull << 32);
 #else
   (void)fd;
@@ -81,7 +95,7 @@ inline bool IdentityOfDescriptor(int fd, FileId &id) {
 inline constexpr int kAppendOnlyFlag = FS_APPEND_FL;
 inline constexpr int kImmutableFlag = FS_IMMUTABLE_FL;
 inline bool InodeFlags(int fd, int &flags) {
-  return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  return IntIoctl(fd, FS_IOC_GETFLAGS, flags);
 }
 #else
 inline constexpr int kAppendOnlyFlag = 0;

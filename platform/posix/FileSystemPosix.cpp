@@ -165,16 +165,8 @@ bool NamesDevice(const std::string &) {
   return false;
 }
 
-// A regular file is opened for reading to learn its generation, which tells
-// it from a removed file whose inode number it took; what cannot be opened
-// is known without it.
-bool IdentityOf(const std::string &name, FileId &id) {
-  mode_t mode = 0;
-  if (name.empty() || HoldsNul(name) || !StatIdentity(AT_FDCWD, name.c_str(), 0, id, mode))
-    return false;
-  if (S_ISREG(mode))
-    AddGenerationByName(name.c_str(), 0, id);
-  return true;
+bool IdentityOfFile(const File &file, FileId &id) {
+  return IdentityOfDescriptor(file.handle, id);
 }
 
 bool SameFile(const std::string &first, const std::string &second) {

@@ -183,6 +183,18 @@ bool MarkedUnchangeable(int fd) {
   return InodeFlags(fd, flags) && (flags & (kAppendOnlyFlag | kImmutableFlag)) != 0;
 }
 
+// The same for a directory held only to name it (O_PATH): its marks are read
+// through a descriptor of its own, opened for that alone. A directory this
+// user may not read is taken as unmarked: its rename then tells.
+bool DirectoryMarkedUnchangeable(int directory) {
+  int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool marked = MarkedUnchangeable(fd);
+  close(fd);
+  return marked;
+}
+
 // What stands under `entry` of `dirfd`; `directory` is that directory opened
 // (its marks and its owner), or -1 where the look goes by the whole name.
 int LookAt(int dirfd, const char *entry, int directory, const std::string &name, NameState &state) {
@@ -202,7 +214,7 @@ int LookAt(int dirfd, const char *entry, int directory, const std::string &name,
   int flags = 0;
   AddGenerationAt(dirfd, entry, O_NOFOLLOW, state.id, &flags);
   if ((flags & (kAppendOnlyFlag | kImmutableFlag)) != 0 ||
-      (directory >= 0 && MarkedUnchangeable(directory))) {
+      (directory >= 0 && DirectoryMarkedUnchangeable(directory))) {
     state.replaceRefusal = kErrorCannotReplace;
     return 0;
   }
@@ -354,8 +366,8 @@ int LookAtName(const std::string &name, NameState &state) {
   return LookAt(AT_FDCWD, name.c_str(), -1, name, state);
 }
 
-// The directory is opened for reading where it may be, so that its marks
-// can be read; one this user may only search is opened to name it.
+// The directory is held only to name it where the system can (Linux's
+// O_PATH: no permission asked, nothing read), else opened for reading.
 int TryOpenOutputDirectory(Output &output) {
   CloseOutputDirectory(output);
   if (HoldsNul(output.name))
@@ -366,10 +378,10 @@ int TryOpenOutputDirectory(Output &output) {
   if (output.entry.empty())
     return kErrorFileExists;
   const std::string directory = parts.directory.empty() ? std::string(".") : parts.directory;
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 #if defined(O_PATH)
-  if (fd < 0 && errno == EACCES)
-    fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 #endif
   if (fd < 0)
     return errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : NameFailure(errno, directory);
@@ -503,8 +515,15 @@ int TryNameNew(Output &output) {
     return kErrorFileExists;
   if (errno != ENOENT)
     return NewNameFailure(errno, output.name);
-  if (renameat(directory, own, directory, name) != 0)
-    return NewNameFailure(errno, output.name);
+  // FUSE's FAT answers a name it cannot store with EPERM (it keeps no marks
+  // that would refuse a rename otherwise), exFAT's with ENOENT while the own
+  // file is still there.
+  if (renameat(directory, own, directory, name) != 0) {
+    const int error = errno;
+    if (error == EPERM || (error == ENOENT && HiddenHoldsOwn(output)))
+      return kErrorInvalidName;
+    return NewNameFailure(error, output.name);
+  }
   output.ownName.clear();
   return 0;
 }
@@ -556,13 +575,11 @@ int TryNameReplacing(Output &output) {
 }
 
 void RemoveOwnFile(Output &output) {
-  if (HiddenHoldsOwn(output) && unlinkat(output.directory, output.ownName.c_str(), 0) != 0)
-    (void)ftruncate(output.file.handle, 0);
+  if (HiddenHoldsOwn(output) && unlinkat(output.directory, output.ownName.c_str(), 0) != 0) {
+    const int emptied = ftruncate(output.file.handle, 0);
+    (void)emptied; // nothing more can be done for it
+  }
   output.ownName.clear();
-}
-
-bool IdentityOfFile(const File &file, FileId &id) {
-  return IdentityOfDescriptor(file.handle, id);
 }
 
 } // namespace sys

@@ -58,7 +58,7 @@ bool ByteFollows() {
 
 TerminalBytes gKeyboard{TerminalReadByte, ByteFollows};
 
-void Apply(const struct termios &settings) {
+void SetTerminalSettings(const struct termios &settings) {
   while (tcsetattr(gConsoleOut, TCSANOW, &settings) != 0 && errno == EINTR) {
   }
 }
@@ -76,7 +76,7 @@ void OnStop(int) {
 void OnContinue(int) {
   int saved = errno;
   if (gTerminal && tcgetpgrp(gConsoleOut) == getpgrp()) {
-    Apply(gInRawMode ? gRaw : gRunning);
+    SetTerminalSettings(gInRawMode ? gRaw : gRunning);
     gSettingsChanged = 1;
   }
   struct sigaction action {};
@@ -120,13 +120,13 @@ void TerminalStart() {
     Install(SIGTSTP, OnStop);
     Install(SIGCONT, OnContinue);
     gSettingsChanged = 1;
-    Apply(gRunning);
+    SetTerminalSettings(gRunning);
   }
 }
 
 void TerminalRestore() {
   if (gSettingsChanged) {
-    Apply(gSaved);
+    SetTerminalSettings(gSaved);
     gSettingsChanged = 0;
   }
 }
@@ -152,14 +152,14 @@ bool TerminalCanEdit() {
 void TerminalEnterRawMode() {
   if (gSettingsChanged) {
     gInRawMode = 1;
-    Apply(gRaw);
+    SetTerminalSettings(gRaw);
   }
 }
 
 void TerminalLeaveRawMode() {
   if (gSettingsChanged) {
     gInRawMode = 0;
-    Apply(gRunning);
+    SetTerminalSettings(gRunning);
   }
 }
 

@@ -38,8 +38,6 @@ const FileSystemCase kCarriedFileSystems[] = {
     {Format::Fat, Driver::Kernel}, {Format::Exfat, Driver::Kernel}, {Format::Ntfs, Driver::Kernel},
 };
 
-const FileSystemCase kNtfs[] = {{Format::Ntfs, Driver::Fuse}, {Format::Ntfs, Driver::Kernel}};
-
 // A test's sandbox on a file system of its own, made for the case.
 class OnFileSystem : public testing::TestWithParam<FileSystemCase> {
 protected:
@@ -151,9 +149,10 @@ TEST_P(OnFileSystem, PatternRunsVisitEveryMatch) {
 INSTANTIATE_TEST_SUITE_P(Carried, OnFileSystem, testing::ValuesIn(kCarriedFileSystems), CaseName);
 
 // ---------------------------------------------------------------------------
-// Names NTFS refuses (mounted with windows_names, as desktop Linux mounts a
-// stick): a stored name that cannot be restored refuses its match alone; a
-// typed one at the prompt is asked again or refused at the publication.
+// Names these file systems refuse (NTFS mounted with windows_names, as
+// desktop Linux mounts a stick): a stored name that cannot be restored
+// refuses its match alone; a typed one at the prompt is asked again or
+// refused at the publication.
 
 // The console of a pattern run, cut into the part of each match: from its
 // "\nDecrypting NAME\n" (or "\nEncrypting") to the next.
@@ -172,13 +171,18 @@ std::map<std::string, std::string> PartsByMatch(const std::string &console,
   return parts;
 }
 
-class OnNtfs : public OnFileSystem {};
+class WithRefusedNames : public OnFileSystem {};
 
 // Enciphered where those names are fine (the scratch directory), then
-// carried to NTFS under names it takes: 2.cpt to 5.cpt hold the names NTFS
-// refuses, 1.cpt and 6.cpt ordinary ones before and after them.
-TEST_P(OnNtfs, StoredNameItRefusesSkipsThatMatchAlone) {
-  const std::vector<std::string> stored = {"G1.TXT", "a:b", "what?", "q\"t", "tb ", "G6.TXT"};
+// carried over under names every file system takes: 1.cpt and the last hold
+// ordinary names, those between them names the file system refuses (Windows'
+// reserved characters everywhere; a trailing blank too on NTFS, where FAT
+// may keep it or drop it).
+TEST_P(WithRefusedNames, StoredNameItRefusesSkipsThatMatchAlone) {
+  std::vector<std::string> stored = {"G1.TXT", "a:b", "what?", "q\"t"};
+  if (GetParam().format == Format::Ntfs)
+    stored.push_back("tb ");
+  stored.push_back("GZ.TXT");
   std::vector<std::string> plains;
   {
     Sandbox scratch;
@@ -205,15 +209,17 @@ TEST_P(OnNtfs, StoredNameItRefusesSkipsThatMatchAlone) {
         << Printable(parts.at(found));
   }
   EXPECT_TRUE(FileHolds(sandbox(), "$G1.TXT", plains.front()));
-  EXPECT_TRUE(FileHolds(sandbox(), "$G6.TXT", plains.back()));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"$G1.TXT", "$G6.TXT", "1.cpt", "2.cpt", "3.cpt",
-                                              "4.cpt", "5.cpt", "6.cpt", kKeyName}));
+  EXPECT_TRUE(FileHolds(sandbox(), "$GZ.TXT", plains.back()));
+  std::vector<std::string> names = {"$G1.TXT", "$GZ.TXT", kKeyName};
+  for (size_t i = 0; i < stored.size(); ++i)
+    names.push_back(std::to_string(i + 1) + ".cpt");
+  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), names));
 }
 
 // "q:r" typed at the prompt: "Try again." where the program knows before it
 // writes (the second answer then names the output), or the match refused at
 // its publication; either way the run goes on to Z.TXT.
-TEST_P(OnNtfs, TypedNameItRefusesIsAskedAgainOrRefused) {
+TEST_P(WithRefusedNames, TypedNameItRefusesIsAskedAgainOrRefused) {
   const std::string r = sandbox().WriteFileOfSize("R.TXT", kSize, 4);
   const std::string z = sandbox().WriteFileOfSize("Z.TXT", kSize, 5);
   sandbox().WriteFile("R.cpt", kOld);
@@ -241,7 +247,8 @@ TEST_P(OnNtfs, TypedNameItRefusesIsAskedAgainOrRefused) {
   EXPECT_TRUE(DirectoryHoldsNames(sandbox(), names));
 }
 
-INSTANTIATE_TEST_SUITE_P(Carried, OnNtfs, testing::ValuesIn(kNtfs), CaseName);
+INSTANTIATE_TEST_SUITE_P(Carried, WithRefusedNames, testing::ValuesIn(kCarriedFileSystems),
+                         CaseName);
 
 // ---------------------------------------------------------------------------
 // Append-only and immutable: a directory that takes new entries but gives

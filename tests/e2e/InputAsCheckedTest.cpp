@@ -80,9 +80,11 @@ TEST(SwappedInputLoop, DecryptorNeverReadsADevice) {
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
     while (!stop) {
-      link(real.c_str(), realLink.c_str());
+      // A step fails now and then when the name it needs is taken or gone:
+      // the next round puts it right.
+      [[maybe_unused]] int status = link(real.c_str(), realLink.c_str());
       rename(realLink.c_str(), cpt.c_str());
-      symlink("/dev/zero", zeroLink.c_str());
+      status = symlink("/dev/zero", zeroLink.c_str());
       rename(zeroLink.c_str(), cpt.c_str());
     }
   });

@@ -85,16 +85,16 @@ struct ReplaceSetUp {
   std::vector<std::string> script;
 };
 
-ReplaceSetUp LayOut(const Sandbox &sandbox, const char *program) {
+ReplaceSetUp LayOut(const Sandbox &sandbox, const char *program, unsigned inputMode = 0777) {
   const bool encrypting = program == kEncryptor;
   ReplaceSetUp setUp{encrypting ? "R.TXT" : "R.cpt", encrypting ? "R.cpt" : "$R.TXT", {}};
   sandbox.WriteFile("kestrix.exe", StandardKey());
   sandbox.WriteFile(setUp.input,
                     encrypting ? kPlain : EncipheredForm(StandardKey(), "R.TXT", kPlain));
   sandbox.SetMode("kestrix.exe", 0644);
-  // The input's bits are the most a replaced file keeps: all, so that the old
-  // file's decide.
-  sandbox.SetMode(setUp.input, 0777);
+  // The input's bits are the most a replaced file keeps: all (by default), so
+  // that the old file's decide.
+  sandbox.SetMode(setUp.input, inputMode);
   sandbox.WriteFile(setUp.output, kOld);
   return setUp;
 }
@@ -124,6 +124,7 @@ struct OwnerCase {
   std::optional<User> runner; // none: root
   unsigned oldUid, oldGid, oldMode;
   unsigned uid, gid, mode; // the replaced file's, afterwards
+  unsigned inputMode;      // the input's bits
 };
 
 void PrintTo(const OwnerCase &c, std::ostream *os) {
@@ -133,20 +134,28 @@ void PrintTo(const OwnerCase &c, std::ostream *os) {
 const OwnerCase kOwnerCases[] = {
     // Root keeps the user's file the user's, and never makes it set-user-ID
     // root: the special bits go.
-    {"RootKeepsOwnerDropsSetuid", kDecryptor, std::nullopt, 1000, 1000, 04755, 1000, 1000, 0755},
+    {"RootKeepsOwnerDropsSetuid", kDecryptor, std::nullopt, 1000, 1000, 04755, 1000, 1000, 0755,
+     0777},
     {"RootKeepsOwnerDropsSetuidEncrypting", kEncryptor, std::nullopt, 1000, 1000, 04755, 1000, 1000,
-     0755},
-    {"RootDropsSetgidAndSticky", kDecryptor, std::nullopt, 1000, 1001, 03775, 1000, 1001, 0775},
+     0755, 0777},
+    {"RootDropsSetgidAndSticky", kDecryptor, std::nullopt, 1000, 1001, 03775, 1000, 1001, 0775,
+     0777},
+    // Nor when the input carries them too: the input's bits narrow the old
+    // file's, and never bring a special bit back.
+    {"RootDropsSetuidOfInputAndOldFile", kDecryptor, std::nullopt, 1000, 1000, 04755, 1000, 1000,
+     0755, 07777},
+    {"RootDropsSetuidOfInputAndOldFileEncrypting", kEncryptor, std::nullopt, 1000, 1000, 06775,
+     1000, 1000, 0775, 07777},
     // A user keeps a group they are a member of.
     {"UserKeepsAGroupOfTheirs", kDecryptor, User{1000, 100, "1000"}, 1000, 1000, 0640, 1000, 1000,
-     0640},
+     0640, 0777},
     // A group the user cannot give: the new group gets nothing.
     {"UserOutsideTheGroupClearsGroupBits", kDecryptor, User{1000, 100, ""}, 1000, 1000, 0664, 1000,
-     100, 0604},
+     100, 0604, 0777},
     // Another user's file, writable through the group: the owner cannot be
     // kept, so the owner's bits go.
     {"UserNotTheOwnerClearsOwnerBits", kDecryptor, User{1000, 1000, "1000"}, 1001, 1000, 0664, 1000,
-     1000, 0064},
+     1000, 0064, 0777},
 };
 
 class ReplacedOwnerAndBits : public testing::TestWithParam<OwnerCase> {};
@@ -157,7 +166,7 @@ TEST_P(ReplacedOwnerAndBits, NeverWidenAccess) {
     GTEST_SKIP() << why;
   Sandbox sandbox;
   OpenToAll(sandbox);
-  const ReplaceSetUp setUp = LayOut(sandbox, c.program);
+  const ReplaceSetUp setUp = LayOut(sandbox, c.program, c.inputMode);
   Own(sandbox, setUp.output, c.oldUid, c.oldGid, c.oldMode);
   RunResult result = RunReplace(sandbox, c.program, setUp, c.runner);
   ASSERT_TRUE(ExitedWith(result, 0)) << result.stderr_;
@@ -313,7 +322,7 @@ TEST(ConcurrentRestores, NeverTakeAnotherRunsFileForTheirOwn) {
   std::vector<std::string> plains;
   for (unsigned i = 0; i < files; ++i) {
     plains.push_back(SampleString(200, 100 + i));
-    const std::string name = "F" + std::to_string(1000 + i);
+    const std::string name = std::string("F").append(std::to_string(1000 + i));
     sandbox.WriteFile(name + ".cpt", EncipheredForm(StandardKey(), name, plains.back()));
   }
   const unsigned runs = 3;

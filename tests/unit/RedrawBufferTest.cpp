@@ -69,7 +69,7 @@ TEST_F(RedrawBufferTest, CutsATextLongerThanARedraw) {
   const std::string text(300, 'x');
   sys::AddRedraw(buffer, text, Record);
   ASSERT_EQ(gWrites.size(), 1u);
-  EXPECT_EQ(gWrites[0], "\r" + text.substr(0, sys::kMaxRedrawBytes - 1));
+  EXPECT_EQ(gWrites[0], std::string("\r").append(text, 0, sys::kMaxRedrawBytes - 1));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,23 @@ bool KernelHas(const std::string &type) {
     if ((tab == std::string::npos ? line : line.substr(tab + 1)) == type)
       return true;
   }
+  return false;
+}
+
+// A driver that is built in or loaded, or a module the kernel loads itself
+// when the mount asks for its type.
+bool KernelCanMount(const std::string &type) {
+  if (KernelHas(type))
+    return true;
+  utsname system{};
+  if (uname(&system) != 0)
+    return false;
+  std::error_code error;
+  const std::filesystem::path modules = std::filesystem::path("/lib/modules") / system.release;
+  for (auto it = std::filesystem::recursive_directory_iterator(modules, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->path().filename().string().rfind(type + ".ko", 0) == 0)
+      return true;
   return false;
 }
 
@@ -163,9 +181,9 @@ std::string LoopFileSystem::Mount(Format format, Driver driver) {
     if (mounter.empty())
       return std::string(tools.fuse) + " is not installed (package " + tools.fusePackage + ")";
   } else {
-    if (!KernelHas(tools.kernelType))
+    if (!KernelCanMount(tools.kernelType))
       return std::string("this kernel has no ") + tools.kernelType +
-             " driver (not in /proc/filesystems, and the tests load no modules)";
+             " driver (neither in /proc/filesystems nor among its modules)";
     mounter = Tool("mount");
     if (mounter.empty())
       return "mount is not installed (package mount)";

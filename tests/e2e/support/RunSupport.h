@@ -54,10 +54,12 @@ inline std::string Encrypting(const std::string &foundName) {
 inline std::string Decrypting(const std::string &foundName) {
   return "\nDecrypting " + foundName + "\n";
 }
+// Built by appending: GCC 12 misreads "\r" + a string here in a Release
+// build (-Wrestrict).
 inline std::string Progress(std::initializer_list<int> percentages) {
   std::string line;
   for (int percentage : percentages)
-    line += "\r" + std::to_string(percentage) + "% done!";
+    line.append("\r").append(std::to_string(percentage)).append("% done!");
   return line;
 }
 // The prompt for another output name when the default one is taken.

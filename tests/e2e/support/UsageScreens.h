@@ -32,9 +32,9 @@ inline const std::string kEncryptorScreen =
     "but with the default extension .cpt .\n"
     "if the default output file already exists, it will ask you\n"
     "to input another.\n"
-    "Copyright (C) the Kestrix developers\n"
+    "Copyright (C) 2026 the Kestrix developers\n"
     "Kestrix 1.1.0-dev, in development since 21 December 2026\n"
-    "Kestrix is the property of the Kestrix project\n";
+    "Free software under the MIT licence, with no warranty\n";
 
 inline const std::string kDecryptorScreen =
     "Command Line Usage Syntax\n"
@@ -46,8 +46,8 @@ inline const std::string kDecryptorScreen =
     "When the program is encrypted,\n"
     "the resulting encrypted file will have the same filename\n"
     "as the original file, but with an extry $ in the front.\n"
-    "Copyright (C) the Kestrix developers\n"
+    "Copyright (C) 2026 the Kestrix developers\n"
     "Kestrix 1.1.0-dev, in development since 21 December 2026\n"
-    "Kestrix is the property of the Kestrix project\n";
+    "Free software under the MIT licence, with no warranty\n";
 
 } // namespace e2e

@@ -32,5 +32,26 @@ INSTANTIATE_TEST_SUITE_P(Programs, WineUsage,
                          testing::Combine(testing::ValuesIn(kUsageCases), ConsoleModes()),
                          e2e::CaseInModeName());
 
+// "--help" and "--version" write to standard output, with CR LF line ends.
+const UsageCase kOptionCases[] = {
+    {"EncryptorHelp", kEncryptor, {"--help"}, e2e::kEncryptorScreen},
+    {"DecryptorVersion", kDecryptor, {"--version"}, "dekestrix 1.1.0-dev\n"},
+};
+
+class WineAnswerToOption : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(WineAnswerToOption, GoesToStandardOutputAndExitsWithZero) {
+  const UsageCase &c = GetParam();
+  Sandbox sandbox;
+  sandbox.WriteFile("kestrix.exe", std::string(256, '\0'));
+  RunResult result = RunWindows(sandbox, c.program, c.arguments, RunOptions(Mode::NoTerminal));
+  ASSERT_TRUE(e2e::ExitedWith(result, 0));
+  EXPECT_TRUE(e2e::SameBytes(result.stdout_, e2e::OnScreen(c.screen)));
+  EXPECT_TRUE(e2e::SameBytes(result.stderr_, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineAnswerToOption, testing::ValuesIn(kOptionCases),
+                         [](const testing::TestParamInfo<UsageCase> &p) { return p.param.name; });
+
 } // namespace
 } // namespace wine
