@@ -150,9 +150,8 @@ std::string_view RefusalMessage(OutputRule rule, OutputRefusal refusal) {
   case OutputRefusal::ImpossibleName:
     return stored ? " would be restored under a name this system cannot have."
                   : " was not encrypted: its output name is one this system cannot have.";
-  case OutputRefusal::ShortName:
-    return stored ? " would be restored over another file's short name."
-                  : " was not encrypted: its output name is another file's short name.";
+  case OutputRefusal::ShortName: // the prompt asks again
+    return stored ? " would be restored over another file's short name." : "";
   case OutputRefusal::Taken:
     return stored ? " was not restored: its output name was taken meanwhile."
                   : " was not encrypted: its output name was taken meanwhile.";
