@@ -378,7 +378,10 @@ int TryMakeOwnFile(Output &output, const File &like) {
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
   constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
   DWORD error = ERROR_FILE_EXISTS;
-  bool onClose = true; // until the system shows it cannot clear that again
+  // Until the system shows that it cannot take back a delete asked at the
+  // creation; then no later own file of the run asks it so either.
+  static bool refusesOnClose = false;
+  bool onClose = !refusesOnClose;
   for (int tries = 0; tries < kOwnNameTries && error == ERROR_FILE_EXISTS; ++tries) {
     const std::wstring own = directory + OwnEntry();
     HANDLE handle = CreateFileW(own.c_str(), kAccess, 0, nullptr, CREATE_NEW,
@@ -392,6 +395,7 @@ int TryMakeOwnFile(Output &output, const File &like) {
       // publication: this file goes at once, and the next is marked after.
       CloseHandle(handle);
       onClose = false;
+      refusesOnClose = true;
       --tries;
       continue;
     }
