@@ -405,6 +405,10 @@ TEST_F(WindowsFiles, FileTheAccessListKeepsFromWritingIsNotReplaced) {
       nullptr, nullptr, list, nullptr);
   LocalFree(wanted);
   ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    GTEST_SKIP() << "this system turns the list into the read-only attribute (wine, whose "
+                    "files take the list's rights as their mode)";
   EXPECT_EQ(sys::CreationTest(In("dir\\guarded.cpt")), sys::kErrorAccessDenied);
   sys::Output output;
   EXPECT_EQ(
