@@ -91,7 +91,7 @@ tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not 
 # guide's list of messages (cmake/GuideText.cmake).
 tr -d '\r' <"$unpacked/README.txt" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" packaging/windows/README.txt.in) ||
   fail "README.txt is not packaging/windows/README.txt.in"
-grep -q '^Messages\r$' "$unpacked/USAGE.txt" && grep -q '"Try again\.": ' "$unpacked/USAGE.txt" ||
+grep -q $'^Messages\r$' "$unpacked/USAGE.txt" && grep -q '"Try again\.": ' "$unpacked/USAGE.txt" ||
   fail "USAGE.txt does not hold the guide's list of messages"
 for text in README.txt USAGE.txt; do
   ! grep -n '@[A-Z_]*@' "$unpacked/$text" || fail "$text holds a placeholder that the build did not fill in"

@@ -113,25 +113,18 @@ bool SetPendingDelete(HANDLE handle, bool remove) {
                                     sizeof disposition) != 0;
 }
 
-// A file marked the second way shows its pending delete; one marked at its
-// creation does not until its last close.
-bool DeletePending(HANDLE handle) {
-  FILE_STANDARD_INFO standard{};
-  return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-         standard.DeletePending;
-}
+// Whether the system has refused to take back a delete asked at the
+// creation: from then on the run's own files are marked the second way. One
+// output is under way at a time, so it was made the way this tells.
+bool gRefusesOnClose = false;
 
-// The own file to go at its last close again, however it was marked.
+// The own file to go at its last close again, or to stay after it.
 bool MarkToGo(HANDLE handle) {
-  return SetOnClose(handle, true) || SetPendingDelete(handle, true);
+  return gRefusesOnClose ? SetPendingDelete(handle, true) : SetOnClose(handle, true);
 }
 
-// The own file to stay after its last close. A system that knows no
-// extended record cannot have marked it at its creation.
 bool MarkToStay(HANDLE handle) {
-  if (DeletePending(handle))
-    return SetPendingDelete(handle, false);
-  return SetOnClose(handle, false) || SetPendingDelete(handle, false);
+  return gRefusesOnClose ? SetPendingDelete(handle, false) : SetOnClose(handle, false);
 }
 
 // Renames the own file by its handle: no other opener can come between, and
@@ -177,7 +170,7 @@ DWORD RenameOwnFile(const Output &output, bool replace) {
   if (directory != nullptr ? !ToWide(output.entry, entry) || !EntryPath(output, target)
                            : !EntryPath(output, entry) || !AbsoluteSystemName(entry, target))
     return ERROR_INVALID_NAME;
-  const bool stayFirst = replace || DeletePending(handle);
+  const bool stayFirst = replace || gRefusesOnClose;
   if (stayFirst && !MarkToStay(handle))
     return GetLastError();
   DWORD error =
@@ -378,10 +371,7 @@ int TryMakeOwnFile(Output &output, const File &like) {
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
   constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
   DWORD error = ERROR_FILE_EXISTS;
-  // Until the system shows that it cannot take back a delete asked at the
-  // creation; then no later own file of the run asks it so either.
-  static bool refusesOnClose = false;
-  bool onClose = !refusesOnClose;
+  bool onClose = !gRefusesOnClose;
   for (int tries = 0; tries < kOwnNameTries && error == ERROR_FILE_EXISTS; ++tries) {
     const std::wstring own = directory + OwnEntry();
     HANDLE handle = CreateFileW(own.c_str(), kAccess, 0, nullptr, CREATE_NEW,
@@ -395,7 +385,7 @@ int TryMakeOwnFile(Output &output, const File &like) {
       // publication: this file goes at once, and the next is marked after.
       CloseHandle(handle);
       onClose = false;
-      refusesOnClose = true;
+      gRefusesOnClose = true;
       --tries;
       continue;
     }
