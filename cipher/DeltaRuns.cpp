@@ -34,7 +34,8 @@ inline uint32_t AnyWeightDelta(uint8_t keyByte, uint32_t weight) {
   return (Rem255(magnitude) ^ negative) - negative;
 }
 
-template <DeltaUse use> inline void Put(const uint8_t *in, uint8_t *out, size_t i, uint32_t delta) {
+template <DeltaUse use>
+inline void WriteDeltaByte(const uint8_t *in, uint8_t *out, size_t i, uint32_t delta) {
   if constexpr (use == DeltaUse::Add)
     out[i] = static_cast<uint8_t>(uint32_t{in[i]} + delta);
   else if constexpr (use == DeltaUse::Subtract)
@@ -45,7 +46,7 @@ template <DeltaUse use> inline void Put(const uint8_t *in, uint8_t *out, size_t 
 
 // Calls call with the use as a compile-time constant: the one place where a
 // run's use picks the code made for it.
-template <typename Call> inline void ByUse(DeltaUse use, Call call) {
+template <typename Call> inline void CallWithUseConstant(DeltaUse use, Call call) {
   switch (use) {
   case DeltaUse::Add:
     return call(std::integral_constant<DeltaUse, DeltaUse::Add>{});
@@ -63,14 +64,15 @@ template <DeltaUse use>
 void PortableNonNegative(const uint8_t *key, uint32_t residue, const uint8_t *in, uint8_t *out,
                          size_t n) {
   for (size_t i = 0; i < n; ++i)
-    Put<use>(in, out, i, Rem255(uint32_t{key[i]} * (residue + static_cast<uint32_t>(i))));
+    WriteDeltaByte<use>(in, out, i,
+                        Rem255(uint32_t{key[i]} * (residue + static_cast<uint32_t>(i))));
 }
 
 template <DeltaUse use>
 void PortableAnyWeight(const uint8_t *key, uint32_t weight, const uint8_t *in, uint8_t *out,
                        size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    Put<use>(in, out, i, AnyWeightDelta(key[i], weight));
+    WriteDeltaByte<use>(in, out, i, AnyWeightDelta(key[i], weight));
     weight += 1u;
   }
 }
@@ -78,12 +80,12 @@ void PortableAnyWeight(const uint8_t *key, uint32_t weight, const uint8_t *in, u
 template <DeltaUse use>
 void PortableTable(const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    Put<use>(in, out, i, deltas[i]);
+    WriteDeltaByte<use>(in, out, i, deltas[i]);
 }
 
 void PortableNonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                             uint8_t *out, size_t n) {
-  ByUse(
+  CallWithUseConstant(
       use,
       [&](auto constant) {
         PortableNonNegative<decltype(constant)::value>(key, residue, in, out, n);
@@ -93,14 +95,14 @@ void PortableNonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, 
 void PortableAnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
                           uint8_t *out, size_t n) {
   const auto first = static_cast<uint32_t>(weight);
-  ByUse(use, [&](auto constant) {
+  CallWithUseConstant(use, [&](auto constant) {
     PortableAnyWeight<decltype(constant)::value>(key, first, in, out, n);
   });
 }
 
 void PortableTableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out,
                       size_t n) {
-  ByUse(
+  CallWithUseConstant(
       use, [&](auto constant) { PortableTable<decltype(constant)::value>(deltas, in, out, n); });
 }
 
@@ -268,7 +270,7 @@ KESTRIX_AVX2 void Avx2Table(const uint8_t *deltas, const uint8_t *in, uint8_t *o
 
 void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, const uint8_t *in,
                         uint8_t *out, size_t n) {
-  ByUse(
+  CallWithUseConstant(
       use,
       [&](auto constant) { Avx2NonNegative<decltype(constant)::value>(key, residue, in, out, n); });
 }
@@ -276,12 +278,13 @@ void Avx2NonNegativeRun(DeltaUse use, const uint8_t *key, uint32_t residue, cons
 void Avx2AnyWeightRun(DeltaUse use, const uint8_t *key, int32_t weight, const uint8_t *in,
                       uint8_t *out, size_t n) {
   const auto first = static_cast<uint32_t>(weight);
-  ByUse(use,
-        [&](auto constant) { Avx2AnyWeight<decltype(constant)::value>(key, first, in, out, n); });
+  CallWithUseConstant(use, [&](auto constant) {
+    Avx2AnyWeight<decltype(constant)::value>(key, first, in, out, n);
+  });
 }
 
 void Avx2TableRun(DeltaUse use, const uint8_t *deltas, const uint8_t *in, uint8_t *out, size_t n) {
-  ByUse(
+  CallWithUseConstant(
       use, [&](auto constant) { Avx2Table<decltype(constant)::value>(deltas, in, out, n); });
 }
 

@@ -63,11 +63,14 @@ if(WIN32)
   # LICENSE.txt, made again whenever their sources change. README.md and the
   # user guide are written for Linux (apt, man, a Linux shell's quoting), so
   # the zip has a text of its own.
-  # USAGE.txt lists every message, from the guide's own list.
+  # USAGE.txt lists every message, from the guide's own list, and README.txt
+  # tells what differs from Linux in the guide's words.
   include(cmake/GuideText.cmake)
-  kestrix_guide_section(Messages KESTRIX_MESSAGES)
+  kestrix_guide_section("## Messages" KESTRIX_MESSAGES)
+  kestrix_guide_section("### What differs from Linux" KESTRIX_WINDOWS_DIFFERENCES)
   # configure_file's CRLF turns only the template's own line ends.
   string(REPLACE "\n" "\r\n" KESTRIX_MESSAGES "${KESTRIX_MESSAGES}")
+  string(REPLACE "\n" "\r\n" KESTRIX_WINDOWS_DIFFERENCES "${KESTRIX_WINDOWS_DIFFERENCES}")
   configure_file(packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/windows/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/USAGE.txt.in ${PROJECT_BINARY_DIR}/windows/USAGE.txt @ONLY NEWLINE_STYLE CRLF)
   set(_texts ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)

@@ -138,8 +138,11 @@ void DecryptMatch(DecryptState &run, const Match &match) {
     if (stored != count)
       StopOnShortWrite();
   }
-  if (headerDone && PublishOutput(match, files, OutputRule::StoredName))
-    run.restored.push_back(files.output.id);
+  // The file restored is the own file, whose identity its name then shows.
+  sys::FileId restored;
+  const bool known = headerDone && sys::IdentityOfFile(files.output.file, restored);
+  if (headerDone && PublishOutput(match, files, OutputRule::StoredName) && known)
+    run.restored.push_back(restored);
   CloseMatch(files);
 }
 

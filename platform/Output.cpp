@@ -93,8 +93,6 @@ int TryPublishOutput(Output &output, const File &like) {
   UnmarkOutputUnderWay();
   ReleaseEndingSignals();
   output.ownName.clear();
-  if (number == 0 && !IdentityOfFile(output.file, output.id))
-    output.id = FileId{};
   int closed = CloseOwnFile(output);
   return number != 0 ? number : closed;
 }

@@ -40,7 +40,7 @@ namespace sys {
 // kErrorCannotReplace when the system refuses to replace it now,
 // kErrorInvalidName when the file system refuses the name: the own file
 // is discarded and what stands under the name is left whole. The own file is
-// closed either way; a published file leaves its identity in the output.
+// closed either way.
 [[nodiscard]] int TryPublishOutput(Output &output, const File &like);
 
 // Removes the unpublished own file and closes it; the name is left as it is.

@@ -46,8 +46,6 @@ struct Output {
   // Replace: the file that was under the name at the creation, the only one
   // the publication replaces.
   FileId accepted;
-  // Once published: the identity of the file under the name.
-  FileId id;
 };
 
 } // namespace sys

@@ -87,10 +87,11 @@ for text in README.txt LICENSE.txt USAGE.txt; do
   ! grep -q $'\r.' "$unpacked/$text" || fail "$text holds a CR that ends no line"
 done
 tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not LICENSE"
-# README.txt is its source with the version; USAGE.txt also takes the
-# guide's list of messages (cmake/GuideText.cmake).
-tr -d '\r' <"$unpacked/README.txt" | cmp - <(sed "s/@KESTRIX_VERSION@/$version/g" packaging/windows/README.txt.in) ||
-  fail "README.txt is not packaging/windows/README.txt.in"
+# Each is its source with the version and the guide's sections that it
+# shares (cmake/GuideText.cmake): README.txt what differs from Linux,
+# USAGE.txt the list of messages.
+grep -q '^- Found names stay exact' <(tr -d '\r' <"$unpacked/README.txt") ||
+  fail "README.txt does not hold the guide's list of what differs from Linux"
 grep -q $'^Messages\r$' "$unpacked/USAGE.txt" && grep -q '"Try again\.": ' "$unpacked/USAGE.txt" ||
   fail "USAGE.txt does not hold the guide's list of messages"
 for text in README.txt USAGE.txt; do

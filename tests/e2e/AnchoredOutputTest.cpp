@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,14 +31,14 @@ struct StopPoints {
 
 const std::string kStopCalls = "openat,write";
 
-StopPoints CountStopPoints(const std::function<void(const Sandbox &)> &setUp,
+StopPoints CountStopPoints(const std::function<void(const Sandbox &)> &setUp, const char *program,
                            const std::string &argument, const std::string &answers) {
   Sandbox sandbox;
   setUp(sandbox);
   const std::string log = sandbox.PathOf("../calls.log");
   sandbox.Run(kStrace,
               {"-qq", "-o", log, "-E", kNoLeakCheck, "-e",
-               "trace=" + kStopCalls + "," + kNamingCalls, kEncryptor, argument},
+               "trace=" + kStopCalls + "," + kNamingCalls, program, argument},
               RunOptions(Mode::NoTerminal).InputWaiting(answers));
   std::istringstream lines(ReadOutside(log));
   std::filesystem::remove(log);
@@ -59,11 +60,12 @@ StopPoints CountStopPoints(const std::function<void(const Sandbox &)> &setUp,
   return {};
 }
 
-// The encryptor under strace, stopped by SIGSTOP just after its own file is
+// The program under strace, stopped by SIGSTOP just after its own file is
 // made (the first stop) and, where the point is given, after its last write
 // before the naming (the second); with -D strace runs beside it, so that the
 // stopped program is the harness's own child.
-std::vector<std::string> StoppedAt(const StopPoints &points, const std::string &argument) {
+std::vector<std::string> StoppedAt(const StopPoints &points, const char *program,
+                                   const std::string &argument) {
   std::vector<std::string> arguments = {
       "-D", "-qq",
       "-o", "/dev/null",
@@ -74,7 +76,7 @@ std::vector<std::string> StoppedAt(const StopPoints &points, const std::string &
     arguments.insert(arguments.end(), {"-e", "inject=write:signal=SIGSTOP:when=" +
                                                  std::to_string(points.lastWrite)});
   }
-  arguments.insert(arguments.end(), {kEncryptor, argument});
+  arguments.insert(arguments.end(), {program, argument});
   return arguments;
 }
 
@@ -89,33 +91,58 @@ std::string Enciphered() {
   return EncipheredForm(StandardKey(), "x.TXT", kPlain);
 }
 const std::string kOld = SampleString(300, 97);
-const std::string kTakenMeanwhile =
+const char *const kTakenMeanwhile =
     "x.TXT was not encrypted: its output name was taken meanwhile.\n";
 
 // ---------------------------------------------------------------------------
-// Root answers the prompt with x.bin, root's own private file. Another user
-// puts a file of theirs, open to all, under x.bin as the run makes its own
-// file, and the real one back before the publication: the output never
-// carries that user's owner or bits. It is root's and private, or the match
-// is refused with the old file left as it was, or the prompt asks again (the
-// second answer then names the output).
+// Root replaces a private file of its own: x.bin, the answer at the prompt,
+// or the decryptor's $x.TXT. Another user puts a file of theirs, open to
+// all, under that name as the run makes its own file, and the real one back
+// before the publication: the output never carries that user's owner, bits
+// or attributes. It is root's and private, or the match is refused with the old file
+// left as it was, or the prompt asks again (the second answer then names the
+// output).
 
-TEST(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
+struct AcceptedSwapCase {
+  const char *name;
+  const char *program;
+  const char *input;
+  const char *accepted; // root's file, which the run replaces
+  const char *refusal;
+};
+
+void PrintTo(const AcceptedSwapCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const AcceptedSwapCase kAcceptedSwapCases[] = {
+    {"EncryptorAnswer", kEncryptor, "x.TXT", "x.bin", kTakenMeanwhile},
+    {"DecryptorName", kDecryptor, "x.cpt", "$x.TXT",
+     "x.cpt was not restored: its output name was taken meanwhile.\n"},
+};
+
+class AcceptedFileSwapped : public testing::TestWithParam<AcceptedSwapCase> {};
+
+TEST_P(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
+  const AcceptedSwapCase &c = GetParam();
   if (std::string why = StraceUnavailable(); !why.empty())
     GTEST_SKIP() << why;
   if (geteuid() != 0)
     GTEST_SKIP() << "the tests do not run as root, so they cannot make another user's file";
+  const bool encrypting = c.program == kEncryptor;
+  const std::string accepted = c.accepted, real = "x.real";
   const std::string root = "root's own\n", theirs = "another user's\n";
   auto setUp = [&](const Sandbox &sandbox) {
     sandbox.WriteFile(kKeyName, StandardKey());
-    sandbox.WriteFile("x.TXT", kPlain);
-    sandbox.SetMode("x.TXT", 0644);
-    sandbox.WriteFile("x.cpt", kOld);
-    sandbox.WriteFile("x.bin", root);
-    sandbox.SetMode("x.bin", 0600);
+    sandbox.WriteFile(c.input, encrypting ? kPlain : Enciphered());
+    sandbox.SetMode(c.input, 0644);
+    if (encrypting)
+      sandbox.WriteFile("x.cpt", kOld);
+    sandbox.WriteFile(accepted, root);
+    sandbox.SetMode(accepted, 0600);
   };
-  const std::string answers = "x.bin\nALT.bin\n";
-  const StopPoints points = CountStopPoints(setUp, "x.TXT", answers);
+  const std::string answers = encrypting ? "x.bin\nALT.bin\n" : "";
+  const StopPoints points = CountStopPoints(setUp, c.program, c.input, answers);
   ASSERT_GT(points.ownFileOpen, 0) << "the traced run made no own file";
   ASSERT_GT(points.lastWrite, 0) << "no write came before the output was named";
 
@@ -123,55 +150,69 @@ TEST(AcceptedFileSwapped, LendsTheOutputNoneOfItsProtections) {
   setUp(sandbox);
   bool swapped = false;
   RunResult result = sandbox.Run(
-      kStrace, StoppedAt(points, "x.TXT"),
-      RunOptions(
-          Mode::NoTerminal,
-          {AtStop(1,
-                  [&] {
-                    std::filesystem::rename(sandbox.PathOf("x.bin"), sandbox.PathOf("x.real"));
-                    sandbox.WriteFile("x.bin", theirs);
-                    ASSERT_EQ(lchown(sandbox.PathOf("x.bin").c_str(), 1000, 1000), 0);
-                    sandbox.SetMode("x.bin", 0666);
-                    swapped = true;
-                  }),
-           AtStop(2,
-                  [&] {
-                    if (sandbox.Exists("x.real"))
-                      std::filesystem::rename(sandbox.PathOf("x.real"), sandbox.PathOf("x.bin"));
-                  })})
+      kStrace, StoppedAt(points, c.program, c.input),
+      RunOptions(Mode::NoTerminal,
+                 {AtStop(1,
+                         [&] {
+                           std::filesystem::rename(sandbox.PathOf(accepted), sandbox.PathOf(real));
+                           sandbox.WriteFile(accepted, theirs);
+                           ASSERT_EQ(lchown(sandbox.PathOf(accepted).c_str(), 1000, 1000), 0);
+                           sandbox.SetMode(accepted, 0666);
+                           lsetxattr(sandbox.PathOf(accepted).c_str(), "user.note", theirs.data(),
+                                     theirs.size(), 0);
+                           swapped = true;
+                         }),
+                  AtStop(2,
+                         [&] {
+                           if (sandbox.Exists(real))
+                             std::filesystem::rename(sandbox.PathOf(real),
+                                                     sandbox.PathOf(accepted));
+                         })})
           .InputWaiting(answers));
   ASSERT_TRUE(ExitedWith(result, 0)) << result.stdout_ << Printable(result.stderr_);
   ASSERT_TRUE(swapped) << "the run never stopped at its own file";
-  if (sandbox.Exists("x.real")) {
+  if (sandbox.Exists(real)) {
     // Refused before its last write: the real file goes back now.
-    std::filesystem::rename(sandbox.PathOf("x.real"), sandbox.PathOf("x.bin"));
+    std::filesystem::rename(sandbox.PathOf(real), sandbox.PathOf(accepted));
   }
-  const struct stat st = Stat(sandbox, "x.bin");
-  const std::string held = sandbox.ReadFile("x.bin");
-  std::vector<std::string> names = {"x.TXT", "x.bin", "x.cpt", kKeyName};
-  if (held == Enciphered()) {
+  const std::string output = encrypting ? Enciphered() : kPlain;
+  const struct stat st = Stat(sandbox, accepted);
+  const std::string held = sandbox.ReadFile(accepted);
+  std::vector<std::string> names = {c.input, accepted, kKeyName};
+  if (encrypting)
+    names.push_back("x.cpt");
+  if (held == output) {
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << "mode 0" << (st.st_mode & 07777);
+    EXPECT_LT(lgetxattr(sandbox.PathOf(accepted).c_str(), "user.note", nullptr, 0), 0)
+        << "the output has the other user's attribute";
   } else {
-    EXPECT_EQ(held, root) << "x.bin holds neither the output nor root's file";
-    const bool refused = result.stderr_.find(kTakenMeanwhile) != std::string::npos;
+    EXPECT_EQ(held, root) << accepted << " holds neither the output nor root's file";
+    const bool refused = result.stderr_.find(c.refusal) != std::string::npos;
     // Asked again: "Try again." at the answer, or the whole prompt once more
     // when the name was found taken at the creation.
     const std::string prompt = "x.cpt already exists.";
     const size_t first = result.stderr_.find(prompt);
     const bool askedAgain =
-        result.stderr_.find(kTryAgain) != std::string::npos ||
-        (first != std::string::npos && result.stderr_.find(prompt, first + 1) != std::string::npos);
+        encrypting && (result.stderr_.find(kTryAgain) != std::string::npos ||
+                       (first != std::string::npos &&
+                        result.stderr_.find(prompt, first + 1) != std::string::npos));
     EXPECT_TRUE(refused || askedAgain) << Printable(result.stderr_);
     if (askedAgain) {
-      EXPECT_TRUE(FileHolds(sandbox, "ALT.bin", Enciphered()));
+      EXPECT_TRUE(FileHolds(sandbox, "ALT.bin", output));
       names.push_back("ALT.bin");
     }
   }
   EXPECT_TRUE(DirectoryHoldsNames(sandbox, names));
-  EXPECT_TRUE(FileHolds(sandbox, "x.cpt", kOld));
+  if (encrypting) {
+    // An assertion ends in an else of its own: the braces keep it apart.
+    EXPECT_TRUE(FileHolds(sandbox, "x.cpt", kOld));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Publication, AcceptedFileSwapped, testing::ValuesIn(kAcceptedSwapCases),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
 // The answer is sub/x.cpt. As the run makes its own file, sub is renamed away
@@ -209,14 +250,14 @@ TEST_P(DirectorySwappedForLink, NeverSendsTheOutputThere) {
     }
   };
   const std::string answers = "sub/x.cpt\n";
-  const StopPoints points = CountStopPoints(setUp, "x.TXT", answers);
+  const StopPoints points = CountStopPoints(setUp, kEncryptor, "x.TXT", answers);
   ASSERT_GT(points.ownFileOpen, 0) << "the traced run made no own file";
 
   Sandbox sandbox;
   setUp(sandbox);
   bool swapped = false;
   RunResult result = sandbox.Run(
-      kStrace, StoppedAt({points.ownFileOpen, 0}, "x.TXT"),
+      kStrace, StoppedAt({points.ownFileOpen, 0}, kEncryptor, "x.TXT"),
       RunOptions(Mode::NoTerminal, {AtStop(1,
                                            [&] {
                                              std::filesystem::rename(sandbox.PathOf("sub"),

@@ -1,11 +1,12 @@
 // The file systems people carry files on: FAT, exFAT and NTFS, as a stick is
-// mounted through FUSE or through the kernel's own driver. They have no hard
-// links, no rename flags, no owners or modes of their own, and names they
-// refuse; every run works there as on ext4: new outputs, replaces, the prompt
-// and pattern runs, with nothing of a run's own left behind. A name the file
-// system refuses refuses that one match, and the run goes on. And a name the
-// system marks append-only or immutable (here an ext4 directory) refuses its
-// match before anything takes a name.
+// mounted through FUSE or through the kernel's own driver. None has the
+// rename flags, FAT and exFAT no hard links, none owners or modes of its own,
+// and each refuses some names; every run works there as on ext4: new
+// outputs, replaces, the prompt and pattern runs, with nothing of a run's own
+// left behind. A name the file system refuses refuses that one match, and the
+// run goes on. And a name marked append-only or immutable (on the scratch
+// directory, or an ext4 image where that keeps no marks) refuses its match
+// with nothing left under a hidden name.
 #include "LoopFileSystem.h"
 #include "RunSupport.h"
 
@@ -52,7 +53,8 @@ protected:
     sandbox_.reset(); // emptied before the file system goes
     mount_.reset();
   }
-  const Sandbox &sandbox() const { return *sandbox_; }
+  // The sandbox on the case's file system.
+  const Sandbox &Box() const { return *sandbox_; }
 
 private:
   std::unique_ptr<LoopFileSystem> mount_;
@@ -72,50 +74,50 @@ const std::string kOld = SampleString(300, 98);
 // The main paths.
 
 TEST_P(OnFileSystem, NewOutputsMakeTheRoundTrip) {
-  const std::string plain = sandbox().WriteFileOfSize("R.TXT", kSize, 1);
-  RunResult encrypted = sandbox().Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal));
+  const std::string plain = Box().WriteFileOfSize("R.TXT", kSize, 1);
+  RunResult encrypted = Box().Run(kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(
       ConsoleShows(encrypted, Mode::NoTerminal, Encrypting("R.TXT") + EncryptorProgress(kSize, 5)));
-  EXPECT_TRUE(FileHolds(sandbox(), "R.cpt", Enciphered("R.TXT", plain)));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"R.TXT", "R.cpt", kKeyName}));
+  EXPECT_TRUE(FileHolds(Box(), "R.cpt", Enciphered("R.TXT", plain)));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), {"R.TXT", "R.cpt", kKeyName}));
 
-  RunResult restored = sandbox().Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal));
+  RunResult restored = Box().Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(
       ConsoleShows(restored, Mode::NoTerminal, Decrypting("R.cpt") + DecryptorProgress(kSize + 6)));
-  EXPECT_TRUE(FileHolds(sandbox(), "$R.TXT", plain));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"$R.TXT", "R.TXT", "R.cpt", kKeyName}));
+  EXPECT_TRUE(FileHolds(Box(), "$R.TXT", plain));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), {"$R.TXT", "R.TXT", "R.cpt", kKeyName}));
 }
 
 TEST_P(OnFileSystem, RestoreReplacesAnOldFile) {
   const std::string plain = SampleString(kSize, 2);
-  sandbox().WriteFile("R.cpt", Enciphered("R.TXT", plain));
-  sandbox().WriteFile("$R.TXT", kOld);
-  RunResult result = sandbox().Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal));
+  Box().WriteFile("R.cpt", Enciphered("R.TXT", plain));
+  Box().WriteFile("$R.TXT", kOld);
+  RunResult result = Box().Run(kDecryptor, {"R.cpt"}, RunOptions(Mode::NoTerminal));
   EXPECT_TRUE(
       ConsoleShows(result, Mode::NoTerminal, Decrypting("R.cpt") + DecryptorProgress(kSize + 6)));
-  EXPECT_TRUE(FileHolds(sandbox(), "$R.TXT", plain));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"$R.TXT", "R.cpt", kKeyName}));
+  EXPECT_TRUE(FileHolds(Box(), "$R.TXT", plain));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), {"$R.TXT", "R.cpt", kKeyName}));
 }
 
 // The prompt answered with another existing file's name, then with the
 // argument itself (which keeps the default name): each is replaced.
 TEST_P(OnFileSystem, PromptReplacesTheNamedFile) {
-  const std::string plain = sandbox().WriteFileOfSize("R.TXT", kSize, 3);
-  sandbox().WriteFile("R.cpt", kOld);
-  sandbox().WriteFile("OLD.BIN", kOld);
+  const std::string plain = Box().WriteFileOfSize("R.TXT", kSize, 3);
+  Box().WriteFile("R.cpt", kOld);
+  Box().WriteFile("OLD.BIN", kOld);
   const std::string prompt = PromptFor("R.cpt");
   const std::string console = prompt + Encrypting("R.TXT") + EncryptorProgress(kSize, 5);
-  RunResult typed = sandbox().Run(
-      kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("OLD.BIN\n")}));
+  RunResult typed = Box().Run(kEncryptor, {"R.TXT"},
+                              RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("OLD.BIN\n")}));
   EXPECT_TRUE(ConsoleShows(typed, Mode::NoTerminal, console));
-  EXPECT_TRUE(FileHolds(sandbox(), "OLD.BIN", Enciphered("R.TXT", plain)));
-  EXPECT_TRUE(FileHolds(sandbox(), "R.cpt", kOld));
+  EXPECT_TRUE(FileHolds(Box(), "OLD.BIN", Enciphered("R.TXT", plain)));
+  EXPECT_TRUE(FileHolds(Box(), "R.cpt", kOld));
 
-  RunResult argument = sandbox().Run(
-      kEncryptor, {"R.TXT"}, RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("R.TXT\n")}));
+  RunResult argument = Box().Run(kEncryptor, {"R.TXT"},
+                                 RunOptions(Mode::NoTerminal, {WaitFor(prompt), Send("R.TXT\n")}));
   EXPECT_TRUE(ConsoleShows(argument, Mode::NoTerminal, console));
-  EXPECT_TRUE(FileHolds(sandbox(), "R.cpt", Enciphered("R.TXT", plain)));
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"OLD.BIN", "R.TXT", "R.cpt", kKeyName}));
+  EXPECT_TRUE(FileHolds(Box(), "R.cpt", Enciphered("R.TXT", plain)));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), {"OLD.BIN", "R.TXT", "R.cpt", kKeyName}));
 }
 
 // Every match of a pattern, each new, then restored with one of the names
@@ -124,26 +126,26 @@ TEST_P(OnFileSystem, PatternRunsVisitEveryMatch) {
   const std::vector<std::string> parts = {"A", "B", "C"};
   std::vector<std::string> plains;
   for (unsigned i = 0; i < 3; ++i)
-    plains.push_back(sandbox().WriteFileOfSize(parts[i] + ".TXT", kSize, 10 + i));
-  RunResult encrypted = sandbox().Run(kEncryptor, {"*.TXT"}, RunOptions(Mode::NoTerminal));
+    plains.push_back(Box().WriteFileOfSize(parts[i] + ".TXT", kSize, 10 + i));
+  RunResult encrypted = Box().Run(kEncryptor, {"*.TXT"}, RunOptions(Mode::NoTerminal));
   std::string console;
   for (const char *name : {"A.TXT", "B.TXT", "C.TXT"})
     console += Encrypting(name) + EncryptorProgress(kSize, 5);
   EXPECT_TRUE(ConsoleShows(encrypted, Mode::NoTerminal, console));
 
-  sandbox().WriteFile("$B.TXT", kOld);
-  RunResult restored = sandbox().Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
+  Box().WriteFile("$B.TXT", kOld);
+  RunResult restored = Box().Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
   console.clear();
   for (const char *name : {"A.cpt", "B.cpt", "C.cpt"})
     console += Decrypting(name) + DecryptorProgress(kSize + 6);
   EXPECT_TRUE(ConsoleShows(restored, Mode::NoTerminal, console));
   for (unsigned i = 0; i < 3; ++i) {
     const std::string &part = parts[i];
-    EXPECT_TRUE(FileHolds(sandbox(), part + ".cpt", Enciphered(part + ".TXT", plains[i])));
-    EXPECT_TRUE(FileHolds(sandbox(), "$" + part + ".TXT", plains[i]));
+    EXPECT_TRUE(FileHolds(Box(), part + ".cpt", Enciphered(part + ".TXT", plains[i])));
+    EXPECT_TRUE(FileHolds(Box(), "$" + part + ".TXT", plains[i]));
   }
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), {"$A.TXT", "$B.TXT", "$C.TXT", "A.TXT", "A.cpt",
-                                              "B.TXT", "B.cpt", "C.TXT", "C.cpt", kKeyName}));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), {"$A.TXT", "$B.TXT", "$C.TXT", "A.TXT", "A.cpt", "B.TXT",
+                                          "B.cpt", "C.TXT", "C.cpt", kKeyName}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Carried, OnFileSystem, testing::ValuesIn(kCarriedFileSystems), CaseName);
@@ -193,10 +195,10 @@ TEST_P(WithRefusedNames, StoredNameItRefusesSkipsThatMatchAlone) {
           << stored[i];
       const std::string enciphered = scratch.ReadFile(DefaultOutputName(stored[i]));
       ASSERT_EQ(enciphered, Enciphered(stored[i], plains[i])) << stored[i];
-      sandbox().WriteFile(std::to_string(i + 1) + ".cpt", enciphered);
+      Box().WriteFile(std::to_string(i + 1) + ".cpt", enciphered);
     }
   }
-  RunResult result = sandbox().Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
+  RunResult result = Box().Run(kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal));
   ASSERT_TRUE(ExitedWith(result, 0)) << result.stdout_ << Printable(result.stderr_);
   const std::map<std::string, std::string> parts = PartsByMatch(result.stderr_, "Decrypting");
   for (size_t i = 0; i < stored.size(); ++i) {
@@ -208,23 +210,23 @@ TEST_P(WithRefusedNames, StoredNameItRefusesSkipsThatMatchAlone) {
     EXPECT_EQ(parts.at(found).find(refusal) != std::string::npos, unnamable)
         << Printable(parts.at(found));
   }
-  EXPECT_TRUE(FileHolds(sandbox(), "$G1.TXT", plains.front()));
-  EXPECT_TRUE(FileHolds(sandbox(), "$GZ.TXT", plains.back()));
+  EXPECT_TRUE(FileHolds(Box(), "$G1.TXT", plains.front()));
+  EXPECT_TRUE(FileHolds(Box(), "$GZ.TXT", plains.back()));
   std::vector<std::string> names = {"$G1.TXT", "$GZ.TXT", kKeyName};
   for (size_t i = 0; i < stored.size(); ++i)
     names.push_back(std::to_string(i + 1) + ".cpt");
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), names));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), names));
 }
 
 // "q:r" typed at the prompt: "Try again." where the program knows before it
 // writes (the second answer then names the output), or the match refused at
 // its publication; either way the run goes on to Z.TXT.
 TEST_P(WithRefusedNames, TypedNameItRefusesIsAskedAgainOrRefused) {
-  const std::string r = sandbox().WriteFileOfSize("R.TXT", kSize, 4);
-  const std::string z = sandbox().WriteFileOfSize("Z.TXT", kSize, 5);
-  sandbox().WriteFile("R.cpt", kOld);
-  RunResult result = sandbox().Run(kEncryptor, {"*.TXT"},
-                                   RunOptions(Mode::NoTerminal).InputWaiting("q:r\nS.cpt\n"));
+  const std::string r = Box().WriteFileOfSize("R.TXT", kSize, 4);
+  const std::string z = Box().WriteFileOfSize("Z.TXT", kSize, 5);
+  Box().WriteFile("R.cpt", kOld);
+  RunResult result =
+      Box().Run(kEncryptor, {"*.TXT"}, RunOptions(Mode::NoTerminal).InputWaiting("q:r\nS.cpt\n"));
   ASSERT_TRUE(ExitedWith(result, 0)) << result.stdout_ << Printable(result.stderr_);
   const std::string asked = PromptFor("R.cpt");
   const std::string later = Encrypting("Z.TXT") + EncryptorProgress(kSize, 5);
@@ -237,14 +239,14 @@ TEST_P(WithRefusedNames, TypedNameItRefusesIsAskedAgainOrRefused) {
   const std::string console = WithoutRedraws(result.stderr_);
   EXPECT_TRUE(console == WithoutRedraws(askedAgain) || console == WithoutRedraws(refused))
       << Printable(result.stderr_);
-  EXPECT_TRUE(FileHolds(sandbox(), "R.cpt", kOld));
-  EXPECT_TRUE(FileHolds(sandbox(), "Z.cpt", Enciphered("Z.TXT", z)));
+  EXPECT_TRUE(FileHolds(Box(), "R.cpt", kOld));
+  EXPECT_TRUE(FileHolds(Box(), "Z.cpt", Enciphered("Z.TXT", z)));
   std::vector<std::string> names = {"R.TXT", "R.cpt", "Z.TXT", "Z.cpt", kKeyName};
-  if (sandbox().Exists("S.cpt")) {
-    EXPECT_TRUE(FileHolds(sandbox(), "S.cpt", Enciphered("R.TXT", r)));
+  if (Box().Exists("S.cpt")) {
+    EXPECT_TRUE(FileHolds(Box(), "S.cpt", Enciphered("R.TXT", r)));
     names.push_back("S.cpt");
   }
-  EXPECT_TRUE(DirectoryHoldsNames(sandbox(), names));
+  EXPECT_TRUE(DirectoryHoldsNames(Box(), names));
 }
 
 INSTANTIATE_TEST_SUITE_P(Carried, WithRefusedNames, testing::ValuesIn(kCarriedFileSystems),

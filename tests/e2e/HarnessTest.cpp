@@ -103,6 +103,22 @@ TEST(Harness, RunsUnprivilegedInAnOpenSandbox) {
   EXPECT_TRUE(SameBytes(result.stdout_ + sandbox.ReadFile("new"), "refused\nmade\n"));
 }
 
+// Each step at its own stop, while the program stands there; a stop that
+// never comes runs nothing.
+TEST(Harness, RunsAStepAtEachStopOfTheProgram) {
+  Sandbox sandbox;
+  sandbox.WriteFile("mark", "");
+  auto mark = [&](const char *text) {
+    return [&sandbox, text] { sandbox.WriteFile("mark", sandbox.ReadFile("mark") + text); };
+  };
+  RunResult result =
+      sandbox.Run("/bin/sh", {"-c", "kill -STOP $$; cat mark; kill -STOP $$; cat mark; echo"},
+                  RunOptions(Mode::NoTerminal,
+                             {AtStop(1, mark("1")), AtStop(2, mark("2")), AtStop(3, mark("3"))}));
+  EXPECT_TRUE(ExitedWith(result, 0));
+  EXPECT_TRUE(SameBytes(result.stdout_, "112\n"));
+}
+
 TEST(Harness, SeesTerminalSettingsTheProgramLeavesChanged) {
   Sandbox sandbox;
   RunResult result = sandbox.Run("/bin/sh", {"-c", "stty -echo"});

@@ -135,11 +135,6 @@ void RemoveOwnFile(Output &output) {
   output.ownName.clear();
 }
 
-bool IdentityOfFile(const File &, FileId &id) {
-  id = FileId{1, 42, 0, 0};
-  return true;
-}
-
 int CloseNative(NativeHandle) {
   --gWorld.openFiles;
   return fake::Fails(fake::Step::CloseOwnFile, "close");

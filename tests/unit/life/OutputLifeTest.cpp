@@ -293,9 +293,6 @@ TEST_P(OutputLife, LeavesNothingBehindAndReportsWhatMatters) {
       world.log.push_back("|");
       result = c.run == Run::Create ? sys::DiscardOutput(output)
                                     : sys::TryPublishOutput(output, sys::File{});
-      const bool publishedNow = c.run == Run::CreatePublish && result == 0;
-      EXPECT_TRUE(!publishedNow || output.id == (sys::FileId{1, 42, 0, 0}))
-          << "a published file keeps its identity";
     }
   }
   EXPECT_EQ(result, c.result);
