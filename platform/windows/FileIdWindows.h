@@ -1,7 +1,9 @@
 // A file's identity as Windows tells it: the volume's serial number and the
 // file's index on it, and its creation time, which tells a file from one that
 // had its index before where the file system reuses indexes without a
-// sequence number (wine's, on Linux; NTFS's index carries one).
+// sequence number (wine's, on Linux; NTFS's index carries one). Wine tells
+// the modification time for the creation time, so there a file whose time
+// is set is another file to this identity: the answer that errs refuses.
 #pragma once
 
 #include <windows.h>

@@ -547,8 +547,15 @@ void RemoveOwnFile(Output &output) {
   output.ownName.clear();
 }
 
+// Without the creation time, which the run's own file may not keep until its
+// publication: wine tells the modification time for it, and FinishOwnFile
+// gives the file its input's. The volume and index alone may match a file
+// that had the index before, which refuses rather than replaces.
 bool IdentityOfFile(const File &file, FileId &id) {
-  return IdentityOfHandle(Handle(file), id);
+  if (!IdentityOfHandle(Handle(file), id))
+    return false;
+  id.birth = 0;
+  return true;
 }
 
 } // namespace sys
