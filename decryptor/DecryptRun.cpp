@@ -103,7 +103,9 @@ void DecryptMatch(DecryptState &run, const Match &match) {
   bool headerDone = false;
   uint8_t *const transfer = buffers.bytes;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, transfer, kTransferSize);
+    size_t got = 0;
+    if (!ReadTransfer(match, files, transfer, kTransferSize, headerDone, got))
+      return CloseMatch(files);
     size_t start = 0; // where the transfer's plain bytes begin: after the header
     size_t at = 0;
     size_t blockEnds[kMostBlocksPerTransfer]; // where each block's plain bytes end

@@ -94,7 +94,9 @@ void EncryptMatch(EncryptState &run, const Match &match) {
   bool headerDone = false;
   uint8_t *const transfer = buffers.bytes + kHeaderRoom;
   for (bool ended = false; !ended;) {
-    const size_t got = sys::BlockRead(files.input, transfer, kTransferSize);
+    size_t got = 0;
+    if (!ReadTransfer(match, files, transfer, kTransferSize, headerDone, got))
+      return CloseMatch(files);
     const uint64_t inputSize = sys::FileSize(files.input);
     uint8_t *start = transfer;
     size_t at = 0;

@@ -125,6 +125,20 @@ void ShowMatchLine(std::string_view action, const Match &match) {
   sys::ConsoleWrite(line);
 }
 
+bool ReadTransfer(const Match &match, MatchFiles &files, uint8_t *bytes, size_t count,
+                  bool afterProgress, size_t &got) {
+  const int number = sys::TryBlockRead(files.input, bytes, count, got);
+  if (number == sys::kErrorLockViolation) {
+    if (afterProgress)
+      sys::ConsoleWrite("\n");
+    RefuseMatch(match, kInUseMessage);
+    return false;
+  }
+  if (number != 0)
+    sys::RunError(number);
+  return true;
+}
+
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count) {
   if (WriteTransfer(files, block, count) != count)
     StopOnShortWrite();

@@ -97,6 +97,15 @@ bool PublishOutput(const Match &match, MatchFiles &files, OutputRule rule,
 // A line end, then the action ("Encrypting ") and the found name on a line.
 void ShowMatchLine(std::string_view action, const Match &match);
 
+// One transfer from the input: the bytes read, into `got`. False when
+// another program has locked the part of the input the read reached (a
+// Windows byte-range lock): that is its trouble, not the run's, so the
+// match is refused with the in-use message, after a line end where a
+// progress line stands; the caller then closes the match, whose output is
+// dropped. Any other failure ends the program.
+bool ReadTransfer(const Match &match, MatchFiles &files, uint8_t *bytes, size_t count,
+                  bool afterProgress, size_t &got);
+
 // One transfer to the output. A transfer stored only in part (a full disk)
 // ends the program: it must not pass for a whole file.
 void WriteBlock(MatchFiles &files, const uint8_t *block, size_t count);

@@ -60,6 +60,13 @@ OutputChoice ChooseOutput(const std::string &name, const OutputContext &context)
   // Never into a device: the data would go somewhere other than a file.
   if (typed && sys::NamesDevice(name))
     return Refused(choice, OutputRefusal::NotRegularFile);
+  // A typed entry this system could make only where its own programs could
+  // not reach it after (Windows: "...", "   ").
+  if (typed) {
+    const sys::PathParts parts = sys::SplitPath(name);
+    if (!sys::CanNameEntry(parts.name + parts.extension))
+      return Refused(choice, OutputRefusal::ImpossibleName);
+  }
   sys::NameState state;
   const int looked = sys::LookAtName(name, state);
   if (looked == sys::kErrorInvalidName)
@@ -68,6 +75,10 @@ OutputChoice ChooseOutput(const std::string &name, const OutputContext &context)
     return typed ? Refused(choice, OutputRefusal::CannotCreate, looked) : choice;
   if (IsProtected(name, state, context.protectedFiles))
     return Refused(choice, OutputRefusal::OverProtected);
+  // The name is that of another entry, which would be replaced under a name
+  // that is not its own.
+  if (state.alias)
+    return Refused(choice, OutputRefusal::ShortName);
   // Never through a link, and never into a FIFO or directory.
   if (state.kind == sys::EntryKind::Other)
     return Refused(choice, OutputRefusal::NotRegularFile);
@@ -139,6 +150,8 @@ std::string_view RefusalMessage(OutputRule rule, OutputRefusal refusal) {
   case OutputRefusal::ImpossibleName:
     return stored ? " would be restored under a name this system cannot have."
                   : " was not encrypted: its output name is one this system cannot have.";
+  case OutputRefusal::ShortName: // the prompt asks again
+    return stored ? " would be restored over another file's short name." : "";
   case OutputRefusal::Taken:
     return stored ? " was not restored: its output name was taken meanwhile."
                   : " was not encrypted: its output name was taken meanwhile.";

@@ -34,6 +34,7 @@ enum class OutputRefusal {
   CannotReplace,       // a file the system would not let this user replace
   Unwritable,          // a file this user may not write (`error` says why)
   ImpossibleName,      // a name this system cannot have
+  ShortName,           // another file's short name (Windows' 8.3 names), not that file's own
   CannotCreate,        // no output could be made there (`error` says why)
   StandardOutputUnfit, // standard output is a terminal or was closed at the start
   Taken,               // taken by another program between the look and the publication

@@ -15,6 +15,9 @@ constexpr int kErrorInvalidHandle = 6;
 constexpr int kNoMoreFiles = 18;
 // Another program holds the file open and shares it with no reader (Windows).
 constexpr int kErrorSharingViolation = 32;
+// Another program has locked the part of the file that a read reached
+// (Windows' byte-range locks, which mail stores and databases take).
+constexpr int kErrorLockViolation = 33;
 // A name that TryCreateOutput or TryPublishOutput found other than it was
 // told to expect: taken since it was free, or no longer a regular file.
 constexpr int kErrorFileExists = 80;

@@ -58,19 +58,29 @@ void Seek(File &file, uint64_t record, SourcePlace where) {
   Require(SeekToByte(file, record * file.recordSize), where);
 }
 
-size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
-  RequireOpen(file, where);
+int TryBlockRead(File &file, void *buffer, size_t count, size_t &moved) {
+  moved = 0;
+  if (!IsOpen(file))
+    return kErrorFileNotOpen;
   const size_t wanted = count * file.recordSize;
   size_t total = 0;
   auto *bytes = static_cast<char *>(buffer);
-  while (total < wanted) {
+  int number = 0;
+  while (total < wanted && number == 0) {
     size_t got = 0;
-    Require(ReadSome(file, bytes + total, wanted - total, got), where);
-    if (got == 0)
+    number = ReadSome(file, bytes + total, wanted - total, got);
+    if (number == 0 && got == 0)
       break;
     total += got;
   }
-  return total / file.recordSize;
+  moved = total / file.recordSize;
+  return number;
+}
+
+size_t BlockRead(File &file, void *buffer, size_t count, SourcePlace where) {
+  size_t moved = 0;
+  Require(TryBlockRead(file, buffer, count, moved), where);
+  return moved;
 }
 
 size_t BlockWrite(File &file, const void *buffer, size_t count, SourcePlace where) {

@@ -38,6 +38,9 @@ void Seek(File &file, uint64_t record, SourcePlace where = SourcePlace::Current(
 // (end of file, full disk) is no failure: the count tells.
 size_t BlockRead(File &file, void *buffer, size_t count,
                  SourcePlace where = SourcePlace::Current());
+// The same, returning the failure's number (0 for none) for the caller to
+// judge: the records read before it are in `moved`.
+[[nodiscard]] int TryBlockRead(File &file, void *buffer, size_t count, size_t &moved);
 size_t BlockWrite(File &file, const void *buffer, size_t count,
                   SourcePlace where = SourcePlace::Current());
 

@@ -21,6 +21,9 @@ int CloseOwnFile(Output &output) {
 
 // Whether the name holds what an output of this creation may take.
 int ExpectedThere(const NameState &state, Creation creation) {
+  // Another entry's alias is no name of an output's.
+  if (state.alias)
+    return kErrorFileExists;
   if (creation == Creation::New)
     return state.kind == EntryKind::Missing ? 0 : kErrorFileExists;
   if (state.kind != EntryKind::RegularFile)

@@ -23,6 +23,10 @@ struct NameState {
   // directory marked append-only or immutable, a file held open without
   // delete sharing).
   int replaceRefusal = 0;
+  // The name reached the entry as another of its names, not as the one the
+  // entry has: Windows' short (8.3) names, "LONGFI~1.TXT" for
+  // "longfilename.txt".
+  bool alias = false;
 };
 
 // An output under way.

@@ -19,7 +19,10 @@ namespace sys {
 // not text the system takes, below something that is no directory, in a
 // directory that is missing). A name that is simply free is Missing, 0. A
 // regular file may be opened for reading (Linux: its generation and its
-// append-only and immutable marks), never for writing.
+// append-only and immutable marks), and on Windows asked for write and delete
+// access to learn the rights and the sharing, but never written. An entry
+// that the name reaches as another of its names (Windows' short 8.3 names)
+// is marked as an alias.
 [[nodiscard]] int LookAtName(const std::string &name, NameState &state);
 
 // Opens the directory of output.name, following the name's directory part
@@ -41,7 +44,9 @@ File StandardOutputFile();
 // output.file and output.ownName (empty where the file has no name at
 // all). A New output's file takes at most `like`'s permission bits (a `like`
 // that is not open: the owner's alone); a replacing one starts private until
-// TryTakeProtections. Called with the ends held, before the file is marked.
+// TryTakeProtections. On Windows it takes `like`'s mark of the Web (its
+// Zone.Identifier stream) where both volumes keep streams. Called with the
+// ends held, before the file is marked.
 [[nodiscard]] int TryMakeOwnFile(Output &output, const File &like);
 
 // A replacing output takes what protects the accepted file under its name,

@@ -73,7 +73,17 @@ int LookUpName(const std::string &name, std::vector<std::string> &names) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0
                                                                           : ErrorNumberFor(error);
   }
-  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0)
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return 0;
+  // A short name reaches a file of another name, which a listing would not
+  // have matched: it names no match here either.
+  HANDLE entry = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const bool alias = entry != INVALID_HANDLE_VALUE && ReachedByAlias(entry, wide);
+  if (entry != INVALID_HANDLE_VALUE)
+    CloseHandle(entry);
+  if (!alias)
     names.push_back(last);
   return 0;
 }

@@ -12,7 +12,7 @@ constexpr unsigned long kStoppedOnSymlink = 681;
 constexpr unsigned long kDiskQuotaExceeded = 1295;
 } // namespace
 
-// The program's numbers 2 to 6, 32 and 123 are the system's own codes; the rest
+// The program's numbers 2 to 6, 32, 33 and 123 are the system's own codes; the rest
 // fold into them as the Linux build folds errno values, and whatever has no
 // place here is 100.
 int ErrorNumberFor(unsigned long systemError) {
@@ -31,8 +31,9 @@ int ErrorNumberFor(unsigned long systemError) {
     return kErrorTooManyFiles;
   case ERROR_SHARING_VIOLATION:
     return kErrorSharingViolation;
-  case ERROR_ACCESS_DENIED:
   case ERROR_LOCK_VIOLATION:
+    return kErrorLockViolation;
+  case ERROR_ACCESS_DENIED:
   case ERROR_WRITE_PROTECT:
   case ERROR_FILE_EXISTS:
   case ERROR_ALREADY_EXISTS:

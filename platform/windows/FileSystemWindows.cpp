@@ -9,6 +9,7 @@
 #include "platform/ErrorNumbers.h"
 #include "platform/File.h"
 #include "platform/windows/ErrorNumbersWindows.h"
+#include "platform/windows/FileIdWindows.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
@@ -50,8 +51,7 @@ int64_t TimeOf(const FILETIME &time) {
 constexpr int64_t kSettledTicks = 40000000;
 
 void FillStamp(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info, FileStamp &stamp) {
-  stamp.id = FileId{info.dwVolumeSerialNumber,
-                    (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  stamp.id = IdentityFrom(info);
   stamp.bytes = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   stamp.modified = TimeOf(info.ftLastWriteTime);
   stamp.changed = TimeOf(info.ftCreationTime);
@@ -237,11 +237,7 @@ bool IdentityOf(const std::string &name, FileId &id) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (name.empty() || !InformationOf(name, info))
     return false;
-  id = FileId{info.dwVolumeSerialNumber,
-              (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-              (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
-                  info.ftCreationTime.dwLowDateTime,
-              0};
+  id = IdentityFrom(info);
   return true;
 }
 
@@ -272,11 +268,9 @@ bool SameFile(const std::string &first, const std::string &second) {
     uint64_t index = 0;
     if (!first.empty() || GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_DISK)
       return false;
-    return !IndexOfStandardOutput(index) ||
-           index == ((static_cast<uint64_t>(b.nFileIndexHigh) << 32) | b.nFileIndexLow);
+    return !IndexOfStandardOutput(index) || index == IdentityFrom(b).index;
   }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  return IdentityFrom(a) == IdentityFrom(b);
 }
 
 } // namespace sys

@@ -33,11 +33,13 @@ size_t LongestName() {
   return 255;
 }
 
-// What no Windows file system takes in a name, even in the "\\?\" form.
+// What no Windows file system takes in a name, even in the "\\?\" form, and
+// names of dots and blanks alone, which the "\\?\" form could make but no
+// other Windows program could then open, rename or delete.
 bool CanNameEntry(const std::string &entryName) {
   std::wstring wide;
   if (entryName.empty() || entryName.find('\0') != std::string::npos || !ToWide(entryName, wide) ||
-      wide.size() > LongestName() || wide == L"." || wide == L"..")
+      wide.size() > LongestName() || wide.find_first_not_of(L". ") == std::wstring::npos)
     return false;
   for (wchar_t c : wide)
     if (c < L' ' || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace sys {
 
 bool ToWide(std::string_view text, std::wstring &wide) {
@@ -86,6 +88,30 @@ bool SystemName(const std::string &name, std::wstring &wide) {
     full.push_back(L'\\');
   wide = full + wide.substr(lastStart);
   return true;
+}
+
+// Whether the entry opened is the one so named, not one that the name
+// reaches as another of its names: Windows opens a file by its short (8.3)
+// name too ("LONGFI~1.TXT" for "longfilename.txt"). The entry's long name is
+// the normalised path's last component, compared as Windows compares names,
+// whatever their case.
+bool ReachedByAlias(void *entry, const std::wstring &path) {
+  std::vector<wchar_t> own(32768);
+  const DWORD length = GetFinalPathNameByHandleW(entry, own.data(), static_cast<DWORD>(own.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+  if (length == 0 || length >= own.size())
+    return false; // unknown: the name is taken as the entry's
+  const std::wstring_view ownPath(own.data(), length);
+  const size_t ownStart = ownPath.find_last_of(L"\\");
+  const std::wstring_view ownLast =
+      ownStart == std::wstring_view::npos ? ownPath : ownPath.substr(ownStart + 1);
+  const size_t asked = path.find_last_of(L"\\/");
+  const std::wstring_view askedLast =
+      std::wstring_view(path).substr(asked == std::wstring::npos ? 0 : asked + 1);
+  if (ownLast.empty() || askedLast.empty())
+    return false;
+  return CompareStringOrdinal(ownLast.data(), static_cast<int>(ownLast.size()), askedLast.data(),
+                              static_cast<int>(askedLast.size()), TRUE) != CSTR_EQUAL;
 }
 
 } // namespace sys

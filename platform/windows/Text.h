@@ -21,4 +21,8 @@ bool SystemName(const std::string &name, std::wstring &wide);
 // when the system cannot make the full path.
 bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute);
 
+// Whether the open entry (a HANDLE) was reached through the system name as
+// another of its names than its own long one (its short 8.3 name).
+bool ReachedByAlias(void *entry, const std::wstring &path);
+
 } // namespace sys

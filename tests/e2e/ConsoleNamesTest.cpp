@@ -1,8 +1,9 @@
 // Names on the console. A file name may hold any byte but "/" and NUL, and
 // its control characters would drive the terminal (clear the screen, set the
 // window title, turn the text red), the C1 ones too on a terminal that takes
-// 8-bit controls; wherever a name is shown, each control character shows as
-// "?", while the names on disk and inside the enciphered file stay whole. And
+// 8-bit controls, and its reordering marks would show it as another name;
+// wherever a name is shown, each such character shows as "?", while the
+// names on disk and inside the enciphered file stay whole. And
 // the prompt's line editor keeps the screen and the typed name in step:
 // Backspace takes a whole UTF-8 character and the columns it took.
 #include "RunSupport.h"
@@ -18,16 +19,25 @@ constexpr size_t kKeySize = 10001;
 
 // Clears the screen, sets the window title, turns the text red; DEL; then the
 // C1 controls: CSI as the UTF-8 of U+009B and as the byte 0x9B alone (no
-// UTF-8), NEL as U+0085, and the byte 0x80 alone. The other characters stay
-// as they are: "é" in UTF-8 and in Latin-1 (0xE9 alone), U+00A0, and "日".
-const std::string kHostile = "\x1b[2J\x1b]0;TITLE\x07\x1b[31mX\x7f"
-                             "\xc2\x9b"
-                             "1m\x9b"
-                             "2J\xc2\x85\x80"
-                             "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5";
-const std::string kShown = "?[2J?]0;TITLE??[31mX?"
-                           "?1m?2J??"
-                           "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5";
+// UTF-8), NEL as U+0085, and the byte 0x80 alone; then the marks that reorder
+// what follows them ("a\u202Etxt.exe" reads as "aexe.txt"): U+202E, U+200E,
+// U+200F, U+202A, U+2066 and U+2069, the ends of their ranges. The other
+// characters stay as they are: "é" in UTF-8 and in Latin-1 (0xE9 alone),
+// U+00A0, "日", and the neighbours of those ranges: U+200D (the joiner of
+// emoji sequences), U+202F and U+2070.
+const std::string kHostile =
+    "\x1b[2J\x1b]0;TITLE\x07\x1b[31mX\x7f"
+    "\xc2\x9b"
+    "1m\x9b"
+    "2J\xc2\x85\x80"
+    "\xe2\x80\xae"
+    "exe_txt\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9"
+    "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xb0";
+const std::string kShown =
+    "?[2J?]0;TITLE??[31mX?"
+    "?1m?2J??"
+    "?exe_txt?????"
+    "caf\xc3\xa9\xe9\xc2\xa0\xe6\x97\xa5\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xb0";
 
 struct NameCase {
   const char *name;

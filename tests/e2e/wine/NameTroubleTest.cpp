@@ -2,8 +2,9 @@
 // another program holds without sharing it with readers (another run's output
 // under way among them, which no search yields), and a stored name Windows
 // cannot have. And names mean what they mean to Windows: ".Cpt" is ".cpt",
-// the "\\?\" and "//?/" forms of an argument are found, and a typed name
-// loses its trailing dots and blanks.
+// the "\\?\" and "//?/" forms of an argument are found, a typed name
+// loses its trailing dots and blanks, and marks that reorder a name's text
+// show as "?".
 #include "RunSupport.h"
 #include "WineRun.h"
 
@@ -152,6 +153,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, WineStoredNameWindowsCannotHave, ConsoleModes(),
                            return e2e::ModeName(mode.param);
                          });
 
+// A name whose marks reorder what follows them ("invoice\u202Etxt.exe" reads
+// as "invoiceexe.txt") shows each mark as "?" on the console, and keeps
+// them on disk: in the stored name and in the restored one, which is the
+// user's name as it was.
+TEST(WineReorderingMarks, ShowAsQuestionMarksAndStayInTheNames) {
+  Sandbox sandbox;
+  const std::string key = e2e::SampleString(3000, 9);
+  sandbox.WriteFile("kestrix.exe", key);
+  const std::string marks =
+      "\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa9";
+  const std::string input = "invoice\xe2\x80\xaetxt" + marks + ".exe";
+  const std::string plain = sandbox.WriteFileOfSize(input, 700, 5);
+  for (const Mode mode : {Mode::Terminal, Mode::NoTerminal}) {
+    SCOPED_TRACE(e2e::ModeName(mode));
+    EXPECT_TRUE(WineShows(RunWindows(sandbox, kEncryptor, {input}, RunOptions(mode)), mode,
+                          e2e::Encrypting("invoice?txt??????.exe") + e2e::Progress({100})));
+    const std::string enciphered = "invoice\xe2\x80\xaetxt" + marks + ".cpt";
+    EXPECT_TRUE(
+        e2e::SameBytes(sandbox.ReadFile(enciphered), e2e::EncipheredForm(key, input, plain)));
+    EXPECT_TRUE(WineShows(RunWindows(sandbox, kDecryptor, {enciphered}, RunOptions(mode)), mode,
+                          e2e::Decrypting("invoice?txt??????.cpt") + e2e::Progress({100})));
+    EXPECT_TRUE(e2e::SameBytes(sandbox.ReadFile("$" + input), plain));
+    EXPECT_TRUE(e2e::DirectoryHoldsNames(sandbox, {"kestrix.exe", input, enciphered, "$" + input}));
+    e2e::Remove(sandbox, enciphered);
+    e2e::Remove(sandbox, "$" + input);
+  }
+}
+
 // Report.Cpt is an enciphered file's name, whatever the case of its
 // extension: the decryptor restores it, the encryptor leaves it alone.
 TEST(WineExtensionInAnyCase, IsTheEncipheredKind) {
@@ -219,6 +248,11 @@ const AnswerCase kAnswerCases[] = {
     {"EmptyWhenStandardOutputIsTheKey", "", "NEW.cpt", "NEW.cpt", true},
     // A piped line longer than any typed one is refused, not cut to a name.
     {"PipedLineLongerThanTheLongest", kLongest + std::string(156, 'd'), kLongest, kLongest, false},
+    // Names of dots and blanks alone, which only the "\\?\" form could make
+    // and no other Windows program could then open or delete.
+    {"OnlyDots", "...", "NEW.cpt", "NEW.cpt", false},
+    {"OnlyBlanks", "   ", "NEW.cpt", "NEW.cpt", false},
+    {"DotsAndBlanks", " . ", "NEW.cpt", "NEW.cpt", false},
 };
 
 class WinePromptAnswer : public testing::TestWithParam<AnswerCase> {};
@@ -251,6 +285,53 @@ TEST_P(WinePromptAnswer, IsRefusedThenTheNextIsTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, WinePromptAnswer, testing::ValuesIn(kAnswerCases),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// Wine gives "$longfilename.txt" the short name "$LON~0NQ.TXT" (a Windows
+// system drive would give "$LONGF~1.TXT"), which opens that file as its own
+// name does. A stored name, or a typed one, that is another file's short
+// name is refused, and that file stays whole; the run goes on.
+class WineShortName : public testing::Test {
+protected:
+  void SetUp() override {
+    key_ = e2e::SampleString(3000, 9);
+    sandbox_.WriteFile("kestrix.exe", key_);
+    sandbox_.WriteFile("$longfilename.txt", "precious");
+    const RunResult probe = sandbox_.Run(kWine, {"cmd", "/c", "if exist $LON~0NQ.TXT echo short"},
+                                         RunOptions(Mode::NoTerminal));
+    if (probe.stdout_.find("short") == std::string::npos)
+      GTEST_SKIP() << "this wine gives $longfilename.txt another short name";
+  }
+  Sandbox sandbox_;
+  std::string key_;
+};
+
+TEST_F(WineShortName, StoredIsRefusedAsAnotherFilesName) {
+  sandbox_.WriteFile("s.cpt", e2e::EncipheredForm(key_, "LON~0NQ.TXT", e2e::SampleString(300, 1)));
+  const std::string good = e2e::SampleString(400, 2);
+  sandbox_.WriteFile("z.cpt", e2e::EncipheredForm(key_, "good.txt", good));
+  EXPECT_TRUE(WineShows(
+      RunWindows(sandbox_, kDecryptor, {"*.cpt"}, RunOptions(Mode::NoTerminal)), Mode::NoTerminal,
+      e2e::Decrypting("s.cpt") + "s.cpt would be restored over another file's short name.\n" +
+          e2e::Decrypting("z.cpt") + e2e::Progress({100})));
+  EXPECT_EQ(sandbox_.ReadFile("$longfilename.txt"), "precious");
+  EXPECT_TRUE(e2e::SameBytes(sandbox_.ReadFile("$good.txt"), good));
+  EXPECT_TRUE(e2e::DirectoryHoldsNames(
+      sandbox_, {"kestrix.exe", "$longfilename.txt", "s.cpt", "z.cpt", "$good.txt"}));
+}
+
+TEST_F(WineShortName, TypedIsRefusedAtThePrompt) {
+  const std::string plain = sandbox_.WriteFileOfSize("REPORT.TXT", 600, 8);
+  sandbox_.WriteFile("REPORT.cpt", "taken");
+  const RunOptions options(Mode::NoTerminal,
+                           {WaitFor("Enter a new output file name."), Send("$lon~0nq.txt\r\n"),
+                            WaitFor("Try again."), Send("NEW.cpt\r\n")});
+  EXPECT_TRUE(WineShows(RunWindows(sandbox_, kEncryptor, {"REPORT.TXT"}, options), Mode::NoTerminal,
+                        e2e::PromptFor("REPORT.cpt") + e2e::kTryAgain +
+                            e2e::Encrypting("REPORT.TXT") + e2e::Progress({100})));
+  EXPECT_EQ(sandbox_.ReadFile("$longfilename.txt"), "precious");
+  EXPECT_TRUE(
+      e2e::SameBytes(sandbox_.ReadFile("NEW.cpt"), e2e::EncipheredForm(key_, "REPORT.TXT", plain)));
+}
 
 } // namespace
 } // namespace wine

@@ -4,6 +4,9 @@
 #include "platform/ErrorNumbers.h"
 #include "platform/OwnFile.h"
 
+#include <cstdint>
+#include <type_traits>
+
 namespace fake {
 
 namespace {
@@ -19,8 +22,16 @@ int Fails(Step step, const char *word) {
   return gWorld.failingNumber;
 }
 
-// Handles are numbers: directories from 100, files from 200.
+// Handles are numbers: directories from 100, files from 200, in the
+// system's handle type (a pointer on Windows).
 int gNextHandle = 0;
+
+template <typename Handle = sys::NativeHandle> Handle AsHandle(intptr_t number) {
+  if constexpr (std::is_pointer_v<Handle>)
+    return reinterpret_cast<Handle>(number);
+  else
+    return static_cast<Handle>(number);
+}
 
 } // namespace
 
@@ -53,7 +64,7 @@ int LookAtName(const std::string &, NameState &state) {
 int TryOpenOutputDirectory(Output &output) {
   if (int number = fake::Fails(fake::Step::OpenDirectory, "open-directory"); number != 0)
     return number;
-  output.directory = 100 + fake::gNextHandle++;
+  output.directory = fake::AsHandle(100 + fake::gNextHandle++);
   output.entry = output.name;
   ++gWorld.openDirectories;
   return 0;
@@ -73,7 +84,7 @@ int LookAtEntry(const Output &, NameState &state) {
 }
 
 File StandardOutputFile() {
-  return File{1, 1, true};
+  return File{fake::AsHandle(1), 1, true};
 }
 
 int TryMakeOwnFile(Output &output, const File &) {
@@ -81,7 +92,7 @@ int TryMakeOwnFile(Output &output, const File &) {
     gWorld.markedWithinHold = false;
   if (int number = fake::Fails(fake::Step::MakeOwnFile, "make"); number != 0)
     return number;
-  output.file = File{200 + fake::gNextHandle++, 1, false};
+  output.file = File{fake::AsHandle(200 + fake::gNextHandle++), 1, false};
   output.ownName = ".own";
   ++gWorld.openFiles;
   ++gWorld.ownFilesLeft;

@@ -1,11 +1,13 @@
 // The Windows file services on a real file system (under wine in CI): the
 // directory search's case and order, the same-file test through other
-// spellings, the creation test, long paths and the current directory's form.
+// spellings, the creation test, long paths, locks, what an output keeps of
+// its input and of the file it replaces, the current directory's form.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -289,6 +291,194 @@ TEST_F(WindowsFiles, ReplacingOutputKeepsTheAccessList) {
   bool isProtected = false;
   EXPECT_EQ(aces(path, isProtected), 1);
   EXPECT_TRUE(isProtected);
+}
+
+// Wine keeps byte-range locks between its own processes but lets every read
+// through them; a real Windows refuses a read that reaches a range another
+// handle has locked (LockFileEx), and such a read is a lock violation, which
+// refuses the match rather than ending the run.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(WindowsFiles, ReadIntoALockedRangeIsALockViolation) {
+  Write("dir\\store.pst", std::string(4096, 's'));
+  HANDLE owner =
+      CreateFileW((root_ / "dir" / "store.pst").wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(owner, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.Offset = 2048;
+  ASSERT_TRUE(
+      LockFileEx(owner, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1024, 0, &at));
+  sys::File file;
+  ASSERT_EQ(sys::TryOpenExisting(In("dir\\store.pst"), 1, sys::Access::Read, file), 0);
+  char bytes[4096];
+  size_t moved = 0;
+  const int number = sys::TryBlockRead(file, bytes, sizeof bytes, moved);
+  sys::Close(file);
+  UnlockFileEx(owner, 0, 1024, 0, &at);
+  CloseHandle(owner);
+  if (number == 0 && UnderWine())
+    GTEST_SKIP() << "wine lets reads through byte-range locks";
+  EXPECT_EQ(number, sys::kErrorLockViolation);
+  EXPECT_LE(moved, 2048u) << "nothing of the locked range";
+}
+
+// Whether the volume of the test's directory keeps the feature
+// (FILE_NAMED_STREAMS, FILE_PERSISTENT_ACLS); wine's drives keep neither.
+bool VolumeKeeps(const fs::path &directory, DWORD feature) {
+  HANDLE handle = CreateFileW(directory.wstring().c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD flags = 0;
+  const bool known =
+      handle != INVALID_HANDLE_VALUE &&
+      GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  if (handle != INVALID_HANDLE_VALUE)
+    CloseHandle(handle);
+  return known && (flags & feature) != 0;
+}
+
+// A file downloaded from the Internet carries the mark of the Web in its
+// Zone.Identifier stream; its output carries the same mark, a new one and a
+// replacing one, so that SmartScreen and protected view still apply to it.
+// An input without a mark gives none.
+TEST_F(WindowsFiles, OutputTakesTheInputsMarkOfTheWeb) {
+  if (!VolumeKeeps(root_, FILE_NAMED_STREAMS))
+    GTEST_SKIP() << "this file system keeps no named streams";
+  const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://example.com/a\r\n";
+  Write("dir\\setup.cpt", "enciphered");
+  std::ofstream(root_ / "dir" / "setup.cpt:Zone.Identifier", std::ios::binary) << mark;
+  Write("dir\\local.cpt", "enciphered");
+  Write("dir\\$old.exe", "old");
+  auto markOf = [&](const char *entry) {
+    std::ifstream stream(root_ / "dir" / (std::string(entry) + ":Zone.Identifier"),
+                         std::ios::binary);
+    if (!stream.is_open())
+      return std::string("(none)");
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  };
+  const struct {
+    const char *input, *output;
+    sys::Creation creation;
+    std::string mark;
+  } cases[] = {
+      {"setup.cpt", "$setup.exe", sys::Creation::New, mark},
+      {"setup.cpt", "$old.exe", sys::Creation::Replace, mark},
+      {"local.cpt", "$local.exe", sys::Creation::New, "(none)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    sys::File input = sys::OpenExisting(In(std::string("dir\\") + c.input), 1, sys::Access::Read);
+    sys::Output output;
+    ASSERT_EQ(sys::TryCreateOutput(In(std::string("dir\\") + c.output), c.creation, input, output),
+              0);
+    EXPECT_EQ(sys::BlockWrite(output.file, "plain", 5), 5u);
+    ASSERT_EQ(sys::TryPublishOutput(output, input), 0);
+    sys::Close(input);
+    EXPECT_EQ(markOf(c.output), c.mark);
+  }
+}
+
+// A file whose access list denies this user writing is a file this user may
+// not write, as a read-only one is: never replaced, though it may be
+// deleted.
+TEST_F(WindowsFiles, FileTheAccessListKeepsFromWritingIsNotReplaced) {
+  if (!VolumeKeeps(root_, FILE_PERSISTENT_ACLS))
+    GTEST_SKIP() << "this file system keeps no access lists";
+  Write("dir\\guarded.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "guarded.cpt").wstring();
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  // Writing its data denied to everyone; all else allowed.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, list, nullptr);
+  LocalFree(wanted);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    GTEST_SKIP() << "this system turns the list into the read-only attribute (wine, whose "
+                    "files take the list's rights as their mode)";
+  EXPECT_EQ(sys::CreationTest(In("dir\\guarded.cpt")), sys::kErrorAccessDenied);
+  sys::Output output;
+  EXPECT_EQ(
+      sys::TryCreateOutput(In("dir\\guarded.cpt"), sys::Creation::Replace, sys::File{}, output),
+      sys::kErrorAccessDenied);
+  std::ifstream file(root_ / "dir" / "guarded.cpt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
+            "old");
+}
+
+// A replaced file whose access list this user may not read (an OWNER RIGHTS
+// entry takes the owner's implied right to read it) gives its replacement
+// no access list of the directory's: the output is the runner's alone.
+TEST_F(WindowsFiles, ReplacementOfAnUnreadableAccessListIsTheRunnersAlone) {
+  if (!VolumeKeeps(root_, FILE_PERSISTENT_ACLS))
+    GTEST_SKIP() << "this file system keeps no access lists";
+  Write("dir\\locked.cpt", "old");
+  const std::wstring wide = (root_ / "dir" / "locked.cpt").wstring();
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  // Everything but reading and changing the access list and the owner.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:P(A;;0x1101FF;;;OW)", SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL ownerRights = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &ownerRights, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, ownerRights, nullptr);
+  LocalFree(wanted);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE probe = CreateFileW(wide.c_str(), READ_CONTROL,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    GTEST_SKIP() << "this system lets the owner read the access list whatever its OWNER RIGHTS "
+                    "entry says (wine), or this user holds a backup privilege";
+  }
+
+  sys::Output output;
+  ASSERT_EQ(
+      sys::TryCreateOutput(In("dir\\locked.cpt"), sys::Creation::Replace, sys::File{}, output), 0);
+  EXPECT_EQ(sys::BlockWrite(output.file, "new", 3), 3u);
+  ASSERT_EQ(sys::TryPublishOutput(output, sys::File{}), 0);
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "nothing inherited from the directory";
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  void *ace = nullptr;
+  ASSERT_TRUE(GetAce(dacl, 0, &ace));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<unsigned char> user(512);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), 512, &needed));
+  CloseHandle(token);
+  auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(ace);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&allowed->SidStart),
+                       reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid));
+  LocalFree(descriptor);
 }
 
 TEST(WindowsCurrentDirectory, IsDriveColonBackslashAndThePath) {

@@ -50,14 +50,19 @@ TEST(WindowsPath, JoinsWithOneSeparator) {
   EXPECT_EQ(sys::JoinPath("\\\\server\\share\\", "k"), "\\\\server\\share\\k");
 }
 
-// The characters no Windows name may hold, and the length in UTF-16 units.
+// The characters no Windows name may hold, names of dots and blanks alone
+// (which only the "\\?\" form makes, and no other program then opens), and
+// the length in UTF-16 units.
 TEST(WindowsPath, NamesTheSystemCannotHave) {
-  for (const char *name : {"$a|b", "$what?", "$q\"t", "$lt<gt>", "$star*", "$tab\there", "$\x01",
-                           "$\x1b[2J", "$a:b", "$a/b", "$a\\b", "$caf\xe9", "", ".", ".."})
-    EXPECT_FALSE(sys::CanNameEntry(name)) << name;
+  for (const char *name :
+       {"$a|b",     "$what?", "$q\"t", "$lt<gt>", "$star*",   "$tab\there", "$\x01",
+        "$\x1b[2J", "$a:b",   "$a/b",  "$a\\b",   "$caf\xe9", "",           ".",
+        "..",       "...",    " ",     "   ",     " . ",      ". .."})
+    EXPECT_FALSE(sys::CanNameEntry(name)) << "\"" << name << "\"";
   // Trailing dots and blanks, and device names, are names like any other in
   // the form the programs open them.
-  for (const char *name : {"$R.TXT", "$trail. ", "$NUL.txt", "$caf\xc3\xa9", "$\xf0\x9f\x98\x80"})
+  for (const char *name :
+       {"$R.TXT", "$trail. ", "$NUL.txt", "$caf\xc3\xa9", "$\xf0\x9f\x98\x80", ".a", "..a", " a "})
     EXPECT_TRUE(sys::CanNameEntry(name)) << name;
   EXPECT_TRUE(sys::CanNameEntry(std::string(255, 'n')));
   EXPECT_FALSE(sys::CanNameEntry(std::string(256, 'n')));
@@ -102,6 +107,7 @@ TEST(WindowsErrorNumbers, MapsTheSystemsFailures) {
       {4, 4, "too many open files"},
       {5, 5, "access denied"},
       {32, 32, "sharing violation"},
+      {33, 33, "lock violation"},
       {19, 5, "write protected"},
       {80, 5, "file exists"},
       {6, 6, "invalid handle"},
