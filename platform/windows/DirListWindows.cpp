@@ -30,8 +30,7 @@ bool IsFileEntry(const WIN32_FIND_DATAW &entry) {
 // Every entry of the directory part, matched by the shared matcher: the
 // system's own matching would also match the short 8.3 names.
 int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
-  size_t separator = pattern.find_last_of("\\/:");
-  size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
+  const size_t lastStart = LastComponentStart(pattern);
   std::wstring search, last;
   if (!SystemName(pattern.substr(0, lastStart) + "*", search) ||
       !ToWide(pattern.substr(lastStart), last))
@@ -59,8 +58,7 @@ int ListMatches(const std::string &pattern, std::vector<std::string> &names) {
 // listing's test takes them. Without the listing the found name is the name
 // as given, in its case, not necessarily the file's own.
 int LookUpName(const std::string &name, std::vector<std::string> &names) {
-  size_t separator = name.find_last_of("\\/:");
-  size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
+  const size_t lastStart = LastComponentStart(name);
   const std::string last = name.substr(lastStart);
   std::wstring wide;
   if (last.empty())

@@ -10,15 +10,12 @@
 #include "platform/File.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/FileIdWindows.h"
+#include "platform/windows/Sharing.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
 
 namespace {
-
-// Others may read, write and rename a file while the program has it open: a
-// running kestrix.exe then opens as the key, as an open file does on Linux.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The largest transfer one ReadFile or WriteFile takes.
 constexpr size_t kLargestTransfer = 1u << 30;
@@ -27,8 +24,8 @@ HANDLE Handle(const File &file) {
   return static_cast<HANDLE>(file.handle);
 }
 
-// The handle kept in a File: failed opens are kNoHandle, never INVALID_HANDLE_VALUE.
-NativeHandle Kept(HANDLE handle) {
+// The handle as a File holds it: failed opens are kNoHandle, never INVALID_HANDLE_VALUE.
+NativeHandle HandleOrNone(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : static_cast<NativeHandle>(handle);
 }
 
@@ -70,7 +67,7 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
                     FileStamp *stamp) {
   file = File{};
   if (name.empty()) {
-    file = File{Kept(GetStdHandle(STD_INPUT_HANDLE)), recordSize, true};
+    file = File{HandleOrNone(GetStdHandle(STD_INPUT_HANDLE)), recordSize, true};
     return 0;
   }
   std::wstring wide;
@@ -90,7 +87,7 @@ int TryOpenExisting(const std::string &name, uint32_t recordSize, Access access,
     }
     FillStamp(handle, info, *stamp);
   }
-  file = File{Kept(handle), recordSize, false};
+  file = File{HandleOrNone(handle), recordSize, false};
   return 0;
 }
 
@@ -199,8 +196,7 @@ bool NamesDevice(const std::string &name) {
       (wide[1] == L'\\' || wide[1] == L'/') && (wide[2] == L'?' || wide[2] == L'.') &&
       (wide[3] == L'\\' || wide[3] == L'/'))
     return true;
-  size_t last = wide.find_last_of(L"\\/:");
-  std::wstring base = wide.substr(last == std::wstring::npos ? 0 : last + 1);
+  std::wstring base = wide.substr(LastComponentStart(wide));
   base = base.substr(0, base.find(L'.'));
   while (!base.empty() && (base.back() == L' ' || base.back() == L'.'))
     base.pop_back();
@@ -233,11 +229,14 @@ bool StampOf(const std::string &name, FileStamp &stamp) {
   return known;
 }
 
-bool IdentityOf(const std::string &name, FileId &id) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (name.empty() || !InformationOf(name, info))
+// Without the creation time, which the run's own file may not keep until its
+// publication: wine tells the modification time for it, and FinishOwnFile
+// gives the file its input's. The volume and index alone may match a file
+// that had the index before, which refuses rather than replaces.
+bool IdentityOfFile(const File &file, FileId &id) {
+  if (!IdentityOfHandle(Handle(file), id))
     return false;
-  id = IdentityFrom(info);
+  id.birth = 0;
   return true;
 }
 

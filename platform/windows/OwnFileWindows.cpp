@@ -13,13 +13,13 @@
 #include "platform/OwnName.h"
 #include "platform/windows/ErrorNumbersWindows.h"
 #include "platform/windows/FileIdWindows.h"
+#include "platform/windows/Sharing.h"
 #include "platform/windows/Text.h"
 
 namespace sys {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kNotRegular =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
 
@@ -36,8 +36,7 @@ HANDLE OpenEntry(const std::wstring &name, DWORD access) {
 // The directory part of a system name, up to its last separator, where the
 // output's own file is made: both then lie on one volume.
 std::wstring DirectoryOf(const std::wstring &name) {
-  size_t last = name.find_last_of(L"\\/:");
-  return last == std::wstring::npos ? std::wstring() : name.substr(0, last + 1);
+  return name.substr(0, LastComponentStart(name));
 }
 
 // Win32 opens and creates only by a whole name, never relative to a
@@ -545,17 +544,6 @@ int TryNameReplacing(Output &output) {
 void RemoveOwnFile(Output &output) {
   MarkToGo(Handle(output.file));
   output.ownName.clear();
-}
-
-// Without the creation time, which the run's own file may not keep until its
-// publication: wine tells the modification time for it, and FinishOwnFile
-// gives the file its input's. The volume and index alone may match a file
-// that had the index before, which refuses rather than replaces.
-bool IdentityOfFile(const File &file, FileId &id) {
-  if (!IdentityOfHandle(Handle(file), id))
-    return false;
-  id.birth = 0;
-  return true;
 }
 
 } // namespace sys

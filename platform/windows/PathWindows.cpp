@@ -12,7 +12,7 @@ namespace sys {
 
 // "\" and "/" separate directories, and ":" ends a drive ("C:NAME").
 PathParts SplitPath(const std::string &path) {
-  return SplitPathAt(path, "\\/:");
+  return SplitPathAt(path, kSeparators);
 }
 
 char DirectorySeparator() {
@@ -56,8 +56,7 @@ bool NamesIgnoreCase() {
 std::string TypedName(const std::string &typed) {
   if (typed.starts_with("\\\\?\\"))
     return typed;
-  const size_t separator = typed.find_last_of("\\/:");
-  const size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
+  const size_t lastStart = LastComponentStart(typed);
   size_t end = typed.size();
   while (end > lastStart && (typed[end - 1] == '.' || typed[end - 1] == ' '))
     --end;

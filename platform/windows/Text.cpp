@@ -71,13 +71,22 @@ bool AbsoluteSystemName(const std::wstring &name, std::wstring &absolute) {
 // system's own rules for a plain name (dots and blanks at its end dropped,
 // "NUL" or "COM1.cpt" a device) never turn it into another entry than the one
 // a search found or a run names, and no path is too long for the plain form.
+size_t LastComponentStart(std::string_view name) {
+  const size_t last = name.find_last_of(kSeparators);
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+size_t LastComponentStart(std::wstring_view name) {
+  const size_t last = name.find_last_of(kWideSeparators);
+  return last == std::wstring_view::npos ? 0 : last + 1;
+}
+
 bool SystemName(const std::string &name, std::wstring &wide) {
   if (name.find('\0') != std::string::npos || !ToWide(name, wide))
     return false;
   if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
     return true;
-  size_t last = wide.find_last_of(L"\\/:");
-  size_t lastStart = last == std::wstring::npos ? 0 : last + 1;
+  const size_t lastStart = LastComponentStart(wide);
   if (lastStart == wide.size())
     return true; // no last component: the plain form, and the system's own answer
   std::wstring directory = lastStart == 0 ? std::wstring(L".") : wide.substr(0, lastStart);

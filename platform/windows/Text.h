@@ -6,6 +6,13 @@
 
 namespace sys {
 
+// The characters that end a Windows name's directory part, and where its last
+// component starts: after the last of them (0 when there is none).
+inline constexpr std::string_view kSeparators = "\\/:";
+inline constexpr std::wstring_view kWideSeparators = L"\\/:";
+size_t LastComponentStart(std::string_view name);
+size_t LastComponentStart(std::wstring_view name);
+
 // False when the text is not UTF-8 (the wide text is then empty).
 bool ToWide(std::string_view text, std::wstring &wide);
 // Units that are no character (a lone surrogate) become U+FFFD.
