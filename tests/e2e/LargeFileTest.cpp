@@ -64,8 +64,7 @@ TEST(FaultLargeFile, DeciphersPastFourGiBOnA32BitBuild) {
            "they are 32";
   Sandbox sandbox;
   sandbox.WriteFile("kestrix.exe", std::string(1000, '\0'));
-  sandbox.WriteFile("HUGE.cpt", "\x08"
-                                "HUGE.TXT");
+  sandbox.WriteFile("HUGE.cpt", std::string(1, '\x08') + "HUGE.TXT"); // the name header
   const uint64_t encipheredSize = 9 + kHugeSize;
   SetFileSize(sandbox, "HUGE.cpt", encipheredSize);
 
