@@ -342,6 +342,25 @@ bool VolumeKeeps(const fs::path &directory, DWORD feature) {
   return known && (flags & feature) != 0;
 }
 
+// Gives the file the protected access list the SDDL text says; the system's
+// error, ERROR_SUCCESS for none.
+DWORD SetAccessList(const std::wstring &wide, const wchar_t *sddl) {
+  std::vector<wchar_t> path(wide.begin(), wide.end());
+  path.push_back(L'\0');
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &wanted,
+                                                            nullptr))
+    return GetLastError();
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, list, nullptr);
+  LocalFree(wanted);
+  return set;
+}
+
 // A file downloaded from the Internet carries the mark of the Web in its
 // Zone.Identifier stream; its output carries the same mark, a new one and a
 // replacing one, so that SmartScreen and protected view still apply to it.
@@ -391,20 +410,9 @@ TEST_F(WindowsFiles, FileTheAccessListKeepsFromWritingIsNotReplaced) {
     GTEST_SKIP() << "this file system keeps no access lists";
   Write("dir\\guarded.cpt", "old");
   const std::wstring wide = (root_ / "dir" / "guarded.cpt").wstring();
-  std::vector<wchar_t> path(wide.begin(), wide.end());
-  path.push_back(L'\0');
   // Writing its data denied to everyone; all else allowed.
-  PSECURITY_DESCRIPTOR wanted = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL list = nullptr;
-  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
-  const DWORD set = SetNamedSecurityInfoW(
-      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, list, nullptr);
-  LocalFree(wanted);
-  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SetAccessList(wide, L"D:P(D;;0x2;;;WD)(A;;FA;;;WD)"),
+            static_cast<DWORD>(ERROR_SUCCESS));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
     GTEST_SKIP() << "this system turns the list into the read-only attribute (wine, whose "
@@ -427,20 +435,8 @@ TEST_F(WindowsFiles, ReplacementOfAnUnreadableAccessListIsTheRunnersAlone) {
     GTEST_SKIP() << "this file system keeps no access lists";
   Write("dir\\locked.cpt", "old");
   const std::wstring wide = (root_ / "dir" / "locked.cpt").wstring();
-  std::vector<wchar_t> path(wide.begin(), wide.end());
-  path.push_back(L'\0');
   // Everything but reading and changing the access list and the owner.
-  PSECURITY_DESCRIPTOR wanted = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      L"D:P(A;;0x1101FF;;;OW)", SDDL_REVISION_1, &wanted, nullptr));
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL ownerRights = nullptr;
-  GetSecurityDescriptorDacl(wanted, &present, &ownerRights, &defaulted);
-  const DWORD set = SetNamedSecurityInfoW(
-      path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      nullptr, nullptr, ownerRights, nullptr);
-  LocalFree(wanted);
-  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SetAccessList(wide, L"D:P(A;;0x1101FF;;;OW)"), static_cast<DWORD>(ERROR_SUCCESS));
   HANDLE probe = CreateFileW(wide.c_str(), READ_CONTROL,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
