@@ -12,19 +12,25 @@ namespace kestrix {
 
 namespace {
 
-// Whether the file found under a name is the input or the key file. A link
-// is judged through to its file, so that it is refused as what it points to.
+// Whether the regular file `id`, found under `name`, is the input or the key
+// file; the key by name until it has been read.
+bool IsProtectedFile(const std::string &name, const sys::FileId &id,
+                     const ProtectedFiles &protectedFiles) {
+  if (id == protectedFiles.inputId)
+    return true;
+  return protectedFiles.keyId.index != 0 ? id == protectedFiles.keyId
+                                         : sys::SameFile(name, protectedFiles.keyName);
+}
+
+// The same for whatever stands under the name. A link is judged through to
+// its file, so that it is refused as what it points to.
 bool IsProtected(const std::string &name, const sys::NameState &state,
                  const ProtectedFiles &protectedFiles) {
   if (state.kind == sys::EntryKind::Other)
     return sys::SameFile(name, protectedFiles.inputPath) ||
            sys::SameFile(name, protectedFiles.keyName);
-  if (state.kind != sys::EntryKind::RegularFile)
-    return false;
-  if (state.id == protectedFiles.inputId)
-    return true;
-  return protectedFiles.keyId.index != 0 ? state.id == protectedFiles.keyId
-                                         : sys::SameFile(name, protectedFiles.keyName);
+  return state.kind == sys::EntryKind::RegularFile &&
+         IsProtectedFile(name, state.id, protectedFiles);
 }
 
 OutputChoice Refused(OutputChoice choice, OutputRefusal refusal, int error = 0) {
@@ -54,19 +60,15 @@ OutputChoice ChooseOutput(const std::string &name, const OutputContext &context)
     return typed ? ChooseStandardOutput(choice, context.protectedFiles)
                  : Refused(choice, OutputRefusal::ImpossibleName);
   // A file made on another system may carry a name this one cannot give a
-  // file (Windows: "a|b", "what?", a control character).
-  if (!typed && !sys::CanNameEntry(name))
+  // file (Windows: "a|b", "what?", a control character); a typed name's last
+  // component may be one this system could make only where its own programs
+  // could not reach it after (Windows: "...", "   ").
+  const sys::PathParts parts = sys::SplitPath(name);
+  if (!sys::CanNameEntry(typed ? parts.name + parts.extension : name))
     return Refused(choice, OutputRefusal::ImpossibleName);
   // Never into a device: the data would go somewhere other than a file.
   if (typed && sys::NamesDevice(name))
     return Refused(choice, OutputRefusal::NotRegularFile);
-  // A typed entry this system could make only where its own programs could
-  // not reach it after (Windows: "...", "   ").
-  if (typed) {
-    const sys::PathParts parts = sys::SplitPath(name);
-    if (!sys::CanNameEntry(parts.name + parts.extension))
-      return Refused(choice, OutputRefusal::ImpossibleName);
-  }
   sys::NameState state;
   const int looked = sys::LookAtName(name, state);
   if (looked == sys::kErrorInvalidName)
@@ -101,10 +103,7 @@ OutputChoice ChooseOutput(const std::string &name, const OutputContext &context)
   if (typed) {
     sys::FileId accepted;
     if (int number = sys::CreationTest(name, accepted); number != 0)
-      return Refused(choice,
-                     RefusalOfError(number) != OutputRefusal::None ? RefusalOfError(number)
-                                                                   : OutputRefusal::CannotCreate,
-                     number);
+      return Refused(choice, OutputRefusal::CannotCreate, number);
     if (choice.creation == sys::Creation::Replace && !(accepted == choice.accepted))
       return Refused(choice, OutputRefusal::Taken);
   }
@@ -114,11 +113,8 @@ OutputChoice ChooseOutput(const std::string &name, const OutputContext &context)
 bool WritesOver(const OutputChoice &choice, const ProtectedFiles &protectedFiles) {
   if (choice.name.empty())
     return sys::SameFile("", protectedFiles.inputPath) || sys::SameFile("", protectedFiles.keyName);
-  if (choice.creation != sys::Creation::Replace)
-    return false;
-  return choice.accepted == protectedFiles.inputId ||
-         (protectedFiles.keyId.index != 0 ? choice.accepted == protectedFiles.keyId
-                                          : sys::SameFile(choice.name, protectedFiles.keyName));
+  return choice.creation == sys::Creation::Replace &&
+         IsProtectedFile(choice.name, choice.accepted, protectedFiles);
 }
 
 OutputRefusal RefusalOfError(int number) {
