@@ -317,6 +317,21 @@ void CopyUserAttributes(const AcceptedFile &file, int fd) {
 }
 #endif
 
+#if KESTRIX_LINUX_FILES
+// Whether what an exchange brought out from under the name, now under the
+// hidden name, is the accepted file: a regular file of that identity, its
+// generation included.
+bool DisplacedIsAccepted(const Output &output) {
+  FileId displaced;
+  mode_t mode = 0;
+  const char *own = output.ownName.c_str();
+  if (!StatIdentity(output.directory, own, AT_SYMLINK_NOFOLLOW, displaced, mode) || !S_ISREG(mode))
+    return false;
+  AddGenerationAt(output.directory, own, O_NOFOLLOW, displaced);
+  return displaced == output.accepted;
+}
+#endif
+
 // The protections of the accepted file, open as `old`, given to the own file.
 int GiveProtections(Output &output, const AcceptedFile &old, const File &like) {
   const int fd = output.file.handle;
@@ -546,13 +561,7 @@ int TryNameReplacing(Output &output) {
   const char *own = output.ownName.c_str();
 #if KESTRIX_LINUX_FILES
   if (renameat2(directory, own, directory, name, RENAME_EXCHANGE) == 0) {
-    FileId displaced;
-    mode_t mode = 0;
-    const bool accepted =
-        StatIdentity(directory, own, AT_SYMLINK_NOFOLLOW, displaced, mode) && S_ISREG(mode) &&
-        (AddGenerationAt(directory, own, O_NOFOLLOW, displaced), displaced == output.accepted) &&
-        EntryHoldsOwn(output, output.entry);
-    if (!accepted) {
+    if (!DisplacedIsAccepted(output) || !EntryHoldsOwn(output, output.entry)) {
       renameat2(directory, own, directory, name, RENAME_EXCHANGE);
       return kErrorFileExists;
     }
