@@ -127,11 +127,13 @@ int LinkUnderHiddenName(Output &output) {
 }
 #endif
 
-// Whether a call failed only because the file system lacks it: FAT and
-// exFAT have no hard links, and FUSE and older kernels no rename flags.
+// Whether a call failed only because the file system lacks it: FUSE and
+// older kernels have no rename flags, and FAT and exFAT no hard links.
+#if KESTRIX_LINUX_FILES
 bool Unsupported(int error) {
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
+#endif
 bool NoHardLinks(int error) {
   return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
